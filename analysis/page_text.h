@@ -1,0 +1,22 @@
+// Reading a page or style sheet into one text: first as UTF-8, kept only when
+// the text declares UTF-8; otherwise a second reading by byte-order mark or in
+// the system's code page. Either way the text comes back in the line form.
+#pragma once
+
+#include "platform/text.h"
+
+namespace hlc {
+
+struct PageText {
+  Text text;
+  bool utf8Declared = false;
+};
+
+/// Reads `path` (opened once or twice). Fails with FileOpenError.
+PageText LoadPageText(const Text& path);
+
+/// The decoded text up to its first NUL, every line (ended by CR, LF, CR LF or
+/// the end) followed by CR LF; empty when there is no line.
+Text ToLineForm(TextView decoded);
+
+}  // namespace hlc

@@ -1,0 +1,45 @@
+// The file system as the analysis sees it: presence tests, whole-file reading,
+// the current directory and path spelling. One implementation per system.
+//
+// Paths are Texts. On POSIX a backslash in a path is taken as a separator,
+// as Windows takes it, so a link written "css\site.css" reads the same file.
+#pragma once
+
+#include <string>
+
+#include "platform/text.h"
+
+namespace hlc {
+
+/// The system's separator: "\" on Windows, "/" on POSIX.
+char16_t PathSeparator();
+
+/// Turns every separator that the system's rules replace into the system's
+/// own: on Windows "/" becomes "\", on POSIX "\" becomes "/".
+Text ToSystemSeparators(TextView path);
+
+/// True when `path` names an existing entry that is not a directory (links
+/// followed). Not found and invalid names give false; any other failure gives
+/// the answer of a search for the entry itself.
+bool FileIsPresent(const Text& path);
+
+/// True when `path` names an existing directory (links followed; a trailing
+/// separator is accepted). Not found and invalid names give false; any other
+/// failure (access denied, device not ready...) gives true.
+bool FolderIsPresent(const Text& path);
+
+/// All bytes of the file, opened for reading only. Fails with FileOpenError.
+std::string ReadWholeFile(const Text& path);
+
+/// `path` made absolute against the current directory, lexically: ".", ".."
+/// and doubled separators resolved, nothing looked up on disk.
+Text AbsolutePath(const Text& path);
+
+/// The current directory in the system's own spelling (no trailing separator
+/// except at a root).
+Text CurrentDirectory();
+
+/// Makes `path` the current directory. Fails with IoError.
+void ChangeCurrentDirectory(const Text& path);
+
+}  // namespace hlc

@@ -1,0 +1,24 @@
+// The files of a folder under a mask, as the window's file lists show them:
+// plain files only, hidden ones left out, one entry per matching pattern,
+// sorted without regard to case in the user's locale.
+#pragma once
+
+#include <vector>
+
+#include "platform/text.h"
+
+namespace hlc {
+
+/// The entries of `folder` for the ";"-separated `mask`. An empty pattern
+/// matches nothing. Fails with IoError when the folder cannot be read.
+std::vector<Text> ListFolderFiles(const Text& folder, const Text& mask);
+
+/// The sub-folders of `folder` by bare name, hidden ones left out, in the
+/// locale's case-insensitive order. Fails with IoError.
+std::vector<Text> ListSubFolders(const Text& folder);
+
+/// Sorts names as the file lists keep them: without regard to case in the
+/// user's locale, names that differ only in case in a fixed order.
+void SortNamesForListing(std::vector<Text>& names);
+
+}  // namespace hlc
