@@ -22,6 +22,10 @@
 #include "cleanup/unreferenced_files.h"
 #include "platform/file_system.h"
 
+// The pictures are compiled into the window library; a static library's
+// resources must be registered by hand.
+static void RegisterPictures() { Q_INIT_RESOURCE(icons); }
+
 namespace hlc {
 namespace {
 
@@ -61,6 +65,7 @@ Text Quoted(const Text& text) { return u"\"" + text + u"\""; }
 
 TForm1::TForm1(FormSeams seams, QWidget* parent)
     : QWidget(parent), shell_(seams.shell), missingPage_(seams.missingPage) {
+  RegisterPictures();
   if (!shell_) {
     systemShell_ = MakeSystemShell();
     shell_ = systemShell_.get();

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/posix_names.h"
+
 namespace hlc {
 
 // Not in the header: the tests hand it a mount table and folders of their own.
@@ -164,7 +166,7 @@ bool IsRemovable(const std::string& device, const std::string& blockClassFolder)
   return ReadsOne(entry / "removable") || ReadsOne(entry.parent_path() / "removable");
 }
 
-Text FromSystem(const std::string& bytes) { return TextFromUtf8(bytes); }
+Text FromSystem(const std::string& bytes) { return posix::TextFromNative(bytes); }
 
 }  // namespace
 

@@ -170,7 +170,9 @@ TEST(DrivesTest, DriveRootOfIsTheLongestListedMountPointAbove) {
     Text inside = drive.root == u"/" ? drive.root + u"x" : drive.root + u"/x";
     EXPECT_EQ(DriveRootOf(inside).size() >= drive.root.size(), true);
     // A folder whose name only begins like the mount point is not inside it.
-    if (drive.root != u"/") EXPECT_NE(DriveRootOf(drive.root + u"x"), drive.root);
+    if (drive.root != u"/") {
+      EXPECT_NE(DriveRootOf(drive.root + u"x"), drive.root);
+    }
   }
 }
 
