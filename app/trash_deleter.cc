@@ -47,12 +47,12 @@ Text TrashQuestion(const std::vector<Text>& paths) {
 }
 
 Text TrashFailureReport(const std::vector<TrashFailure>& failures, std::size_t lineLimit) {
-  Text report = TextFromUtf8("次のファイルはごみ箱に移動できませんでした。元の場所に残っています。\n");
+  Text report =
+      TextFromUtf8("次のファイルはごみ箱に移動できませんでした。元の場所に残っています。\n");
   std::size_t shown = 0;
   for (const TrashFailure& failure : failures) {
     if (shown == lineLimit) {
-      report += TextFromUtf8("\nほか " + std::to_string(failures.size() - shown) +
-                             " 個のファイル");
+      report += TextFromUtf8("\nほか " + std::to_string(failures.size() - shown) + " 個のファイル");
       break;
     }
     report += u"\n" + Text(BareName(failure.path)) + u": " + failure.result.reason;
@@ -95,9 +95,8 @@ bool DialogTrashPrompts::Confirm(const Text& question) {
 }
 
 void DialogTrashPrompts::BeginProgress(int total) {
-  progress_ = std::make_unique<QProgressDialog>(
-      QString::fromUtf8("ごみ箱に移動しています..."), QString::fromUtf8("キャンセル"), 0,
-      total, owner_);
+  progress_ = std::make_unique<QProgressDialog>(QString::fromUtf8("ごみ箱に移動しています..."),
+                                                QString::fromUtf8("キャンセル"), 0, total, owner_);
   progress_->setWindowTitle(QString::fromUtf8(kBoxTitle));
   // Modal to the window, so that the window takes no input meanwhile while
   // the dialog still sees its cancel button pressed between files.
@@ -121,8 +120,8 @@ void DialogTrashPrompts::EndProgress() { progress_.reset(); }
 
 void DialogTrashPrompts::ReportFailures(const std::vector<TrashFailure>& failures) {
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kBoxTitle),
-                  ToQString(TrashFailureReport(failures, kReportLinesShown)),
-                  QMessageBox::Ok, owner_);
+                  ToQString(TrashFailureReport(failures, kReportLinesShown)), QMessageBox::Ok,
+                  owner_);
   if (failures.size() > kReportLinesShown) {
     box.setDetailedText(ToQString(TrashFailureReport(failures)));
   }

@@ -30,8 +30,8 @@ std::vector<Text> SplitPathList(TextView pathList) {
   return paths;
 }
 
-void DeleteSelectedFiles(const Text& targetFolder,
-                         const std::vector<ListEntry>& entries, RecycleBin& bin) {
+void DeleteSelectedFiles(const Text& targetFolder, const std::vector<ListEntry>& entries,
+                         RecycleBin& bin) {
   if (entries.empty()) return;
   bin.DeleteFiles(BuildPathList(targetFolder, entries));
 }

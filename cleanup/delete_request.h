@@ -25,7 +25,7 @@ std::vector<Text> SplitPathList(TextView pathList);
 
 /// Hands the path list of the selected entries to `bin` in one request, also
 /// when none is selected; with no entries at all `bin` is not called.
-void DeleteSelectedFiles(const Text& targetFolder,
-                         const std::vector<ListEntry>& entries, RecycleBin& bin);
+void DeleteSelectedFiles(const Text& targetFolder, const std::vector<ListEntry>& entries,
+                         RecycleBin& bin);
 
 }  // namespace hlc

@@ -1,12 +1,12 @@
 #include "platform/recycle_bin.h"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 namespace hlc {
 
-static_assert(sizeof(wchar_t) == sizeof(char16_t),
-              "Text is UTF-16, as the W functions take it");
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Text is UTF-16, as the W functions take it");
 
 void ShellRecycleBin::DeleteFiles(const Text& pathList) {
   // Everything not named here stays null: no target, no name mappings, no

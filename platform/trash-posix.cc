@@ -8,10 +8,13 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gio/gio.h>
+
+#include "platform/posix_names.h"
 
 namespace hlc {
 namespace {
@@ -118,8 +121,8 @@ struct TrashFolder {
 /// Whether `entry` of the trash folder is the file we moved (same inode on
 /// the same device, so it was renamed, not copied) and its .trashinfo names
 /// the old path.
-bool HoldsMovedFile(const TrashFolder& trash, const std::string& entry,
-                    const std::string& oldPath, const struct stat& before) {
+bool HoldsMovedFile(const TrashFolder& trash, const std::string& entry, const std::string& oldPath,
+                    const struct stat& before) {
   struct stat moved;
   if (lstat(Join(trash.folder, "files/" + entry).c_str(), &moved) != 0) return false;
   if (moved.st_dev != before.st_dev || moved.st_ino != before.st_ino) return false;
@@ -157,8 +160,7 @@ bool TrashFolderHolds(const TrashFolder& trash, const std::string& oldPath,
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;
     }
-    if (HoldsMovedFile(trash, name.substr(0, name.size() - suffix.size()), oldPath,
-                       before)) {
+    if (HoldsMovedFile(trash, name.substr(0, name.size() - suffix.size()), oldPath, before)) {
       return true;
     }
   }
@@ -217,7 +219,13 @@ bool FoundInTrash(const std::string& path, const struct stat& before) {
 }  // namespace
 
 TrashResult MoveToTrash(const Text& path) {
-  FileHandle file(g_file_new_for_path(Utf8FromText(path).c_str()));
+  // A text that spells no file name (or would be cut short at a NUL and so
+  // name another file) names nothing that exists.
+  std::optional<std::string> native = posix::NativePath(path);
+  if (!native || native->empty() || native->find('\0') != std::string::npos) {
+    return Missing();
+  }
+  FileHandle file(g_file_new_for_path(native->c_str()));
   // GIO works on its own spelling of the path ("." and ".." resolved,
   // doubled separators dropped); look at the same one.
   OwnedString spelled(g_file_get_path(file.get()));

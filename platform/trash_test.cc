@@ -31,9 +31,7 @@ using testing::TempFolder;
 using testing::TrashedAs;
 using testing::WhyLost;
 
-fs::path U8(std::string_view utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+fs::path U8(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 std::string Utf8(const fs::path& path) {
   auto u8 = path.u8string();

@@ -127,8 +127,8 @@ std::string ReadBytes(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string WhyLost(const fs::path& original, const std::string& bytes,
-                    const fs::path& trash, const fs::path& topDir) {
+std::string WhyLost(const fs::path& original, const std::string& bytes, const fs::path& trash,
+                    const fs::path& topDir) {
   std::error_code error;
   if (fs::exists(fs::symlink_status(original, error))) {
     return ReadBytes(original) == bytes ? "" : Utf8(original) + " holds other bytes";
@@ -157,8 +157,7 @@ ScopedMount::ScopedMount(const fs::path& folder, const std::string& type,
   } else {
     result = mount(readOnlyBindOf.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr);
     if (result == 0) {
-      result = mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                     nullptr);
+      result = mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr);
       if (result != 0) umount2(folder.c_str(), MNT_DETACH);
     }
   }
