@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -348,6 +350,35 @@ class TrashDeleterTest : public QObject {
     QCOMPARE(prompts.reports.size(), 1u);
     QCOMPARE(prompts.reports[0][0].result.outcome, TrashOutcome::kNoTrash);
     QCOMPARE(WhyLost(volume / "a.gif", "a.gif"), std::string());
+  }
+
+  void readOnlyFolderKeepsItsFilesAndTheRestMove() {
+    MakeSite({"a.gif"});
+    fs::path locked = site_->path() / "locked";
+    fs::create_directories(locked);
+    std::ofstream(locked / "b.gif") << "b.gif";
+    std::unique_ptr<hlc::testing::ScopedMount> mount;
+    if (geteuid() == 0) {
+      // Root writes into any folder; a read-only mount of it stops root too.
+      mount = std::make_unique<hlc::testing::ScopedMount>(locked, "", locked);
+      if (!mount->mounted()) QSKIP(mount->why().c_str());
+    } else {
+      fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    ScriptedPrompts prompts;
+    hlc::TrashDeleter deleter(prompts);
+
+    deleter.DeleteFiles(Folder() + u"/locked/b.gif" + Text(1, u'\0') + Folder() + u"/a.gif" +
+                        Text(2, u'\0'));
+
+    mount.reset();
+    fs::permissions(locked, fs::perms::owner_all);
+    QVERIFY(InTrash("a.gif"));
+    QCOMPARE(WhyLost(locked / "b.gif", "b.gif"), std::string());
+    QVERIFY(fs::exists(locked / "b.gif"));
+    QCOMPARE(prompts.reports.size(), 1u);
+    QCOMPARE(prompts.reports[0].size(), 1u);
+    QCOMPARE(prompts.reports[0][0].result.outcome, TrashOutcome::kNoPermission);
   }
 
   void reportNamesEachFileWithItsReason() {
