@@ -77,6 +77,7 @@ void LinkCheckRun::CheckPageLinks(const Text& pageName) {
   results_.pageCharsets.push_back(page.utf8Declared ? u"UTF-8" : u"UTF以外");
 
   anchors_.reset();
+  anchorQueries_ = 0;
   currentPage_ = page.text;
   ScanSrc(pageName, page.text);
   ScanMouseOver(pageName, page.text);
@@ -181,21 +182,46 @@ Text LinkCheckRun::ExpandStyleSheet(TextView value) {
   return joined;
 }
 
+bool LinkCheckRun::AnchorInCurrentPage(TextView anchor) {
+  if (!anchors_ && ++anchorQueries_ > 1) anchors_.emplace(currentPage_);
+  if (anchors_) return anchors_->Contains(anchor);
+  Text pattern = u"name=\"";
+  pattern.append(anchor);
+  pattern.push_back(u'"');
+  return TextPosition(pattern, currentPage_) > 0;
+}
+
 void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView target) {
+  auto known = knownTargets_.find(target);
+  if (known == knownTargets_.end()) known = knownTargets_.emplace(Text(target), KnownTarget()).first;
+  KnownTarget& entry = known->second;
+
   bool exists;
   if (pageText.data() == currentPage_.data() && pageText.size() == currentPage_.size()) {
-    if (!anchors_) anchors_.emplace(pageText);
-    exists = LinkTargetExists(targetFolder_, *anchors_, target);
+    if (!entry.tested) {
+      TargetTest test = ChooseTargetTest(targetFolder_, target);
+      entry.kind = test.kind;
+      if (test.kind == TargetTest::Kind::kAnchor) entry.anchor = std::move(test.subject);
+      if (test.kind == TargetTest::Kind::kFile) entry.present = FileIsPresent(test.subject);
+      if (test.kind == TargetTest::Kind::kFolder) entry.present = FolderIsPresent(test.subject);
+      entry.tested = true;
+    }
+    // Anchors belong to the page that names them.
+    exists = entry.kind == TargetTest::Kind::kAnchor ? AnchorInCurrentPage(entry.anchor)
+                                                     : entry.present;
   } else {
+    // Asked about some other text than the page under check: the rule
+    // itself, nothing remembered.
     exists = LinkTargetExists(targetFolder_, pageText, target);
   }
+
   if (!exists) {
     results_.missingTargets.emplace_back(target);
     results_.pagesWithMissing.push_back(pageName);
     return;
   }
-  auto [it, added] = knownTargets_.emplace(target);
-  if (!added) return;
+  if (entry.filed) return;
+  entry.filed = true;
   results_.linkTargets.emplace_back(target);
   const TextView extension = FileExtension(target);
   if (TextPosition(u".htm", extension) > 0) {

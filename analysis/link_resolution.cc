@@ -49,33 +49,34 @@ Text AnchorPattern(TextView anchor) {
   return pattern;
 }
 
-template <typename AnchorTest>
-bool TargetExists(const Text& targetFolder, TextView rawTarget, AnchorTest hasAnchor) {
+}  // namespace
+
+TargetTest ChooseTargetTest(const Text& targetFolder, TextView rawTarget) {
   TextView target = rawTarget;
   if (std::size_t p = TextPosition(u".exe+", target); p > 0) {
     target = LeftPart(target, static_cast<std::ptrdiff_t>(p + 3));
   }
-  const Text path = ResolveLinkPath(targetFolder, target);
+  Text path = ResolveLinkPath(targetFolder, target);
+  if (!path.empty() && path[0] == u'#') return {TargetTest::Kind::kAnchor, path.substr(1)};
 
-  if (!path.empty() && path[0] == u'#') return hasAnchor(TextView(path).substr(1));
-
+  // Only the last five characters choose: not the extension, not the disk.
   TextView tail = path;
   if (tail.size() > 4) tail = tail.substr(tail.size() - 5);
-  return TextPosition(u".", tail) > 0 ? FileIsPresent(path) : FolderIsPresent(path);
+  const auto kind = TextPosition(u".", tail) > 0 ? TargetTest::Kind::kFile : TargetTest::Kind::kFolder;
+  return {kind, std::move(path)};
 }
-
-}  // namespace
 
 bool LinkTargetExists(const Text& targetFolder, TextView pageText, TextView rawTarget) {
-  return TargetExists(targetFolder, rawTarget, [pageText](TextView anchor) {
-    return TextPosition(AnchorPattern(anchor), pageText) > 0;
-  });
-}
-
-bool LinkTargetExists(const Text& targetFolder, const PageAnchors& anchors,
-                      TextView rawTarget) {
-  return TargetExists(targetFolder, rawTarget,
-                      [&anchors](TextView anchor) { return anchors.Contains(anchor); });
+  const TargetTest test = ChooseTargetTest(targetFolder, rawTarget);
+  switch (test.kind) {
+    case TargetTest::Kind::kAnchor:
+      return TextPosition(AnchorPattern(test.subject), pageText) > 0;
+    case TargetTest::Kind::kFile:
+      return FileIsPresent(test.subject);
+    case TargetTest::Kind::kFolder:
+      return FolderIsPresent(test.subject);
+  }
+  return false;
 }
 
 PageAnchors::PageAnchors(TextView pageText) : pageText_(pageText) {

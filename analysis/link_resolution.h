@@ -32,8 +32,15 @@ class PageAnchors {
   std::unordered_set<TextView> names_;
 };
 
-/// As above, with the page's anchors already gathered.
-bool LinkTargetExists(const Text& targetFolder, const PageAnchors& anchors,
-                      TextView rawTarget);
+/// What a target comes to before anything is looked up: an anchor to find
+/// in the page's text, or a path for the file test or for the folder test.
+struct TargetTest {
+  enum class Kind { kAnchor, kFile, kFolder };
+  Kind kind;
+  Text subject;  // the anchor's name, or the path
+};
+
+/// The ".exe+" cut, the resolution and the choice of test for `rawTarget`.
+TargetTest ChooseTargetTest(const Text& targetFolder, TextView rawTarget);
 
 }  // namespace hlc
