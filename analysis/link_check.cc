@@ -10,10 +10,6 @@
 namespace hlc {
 namespace {
 
-constexpr TextView kSrc = u"src=\"";
-constexpr TextView kBackground = u"background=\"";
-constexpr TextView kMouseOver = u"onmouseover=\"";
-constexpr TextView kHref = u"href=\"";
 constexpr TextView kQuote = u"\"";
 
 // The next position of a one-character text at or after an offset that only
@@ -27,7 +23,7 @@ class NextOccurrence {
   /// from the start of the text; 0 when there is none.
   std::size_t From(std::size_t from) {
     if (!searched_ || from > found_) {
-      found_ = text_.find(c_, from);
+      found_ = FindUnit(text_, c_, from);
       searched_ = true;
     }
     return found_ == TextView::npos ? 0 : found_ + 1;
@@ -79,30 +75,34 @@ void LinkCheckRun::CheckPageLinks(const Text& pageName) {
   anchors_.reset();
   anchorQueries_ = 0;
   currentPage_ = page.text;
+  attributes_.emplace(currentPage_);
   ScanSrc(pageName, page.text);
   ScanMouseOver(pageName, page.text);
   ScanHref(pageName, page.text);
   ScanBackground(pageName, page.text);
   anchors_.reset();
+  attributes_.reset();
   currentPage_ = {};
 }
 
 void LinkCheckRun::ScanSrc(const Text& pageName, TextView pageText) {
-  ScanQuotedAttribute(kSrc, pageName, pageText);
+  ScanQuotedAttribute(LinkAttribute::kSrc, pageName, pageText);
 }
 
 void LinkCheckRun::ScanBackground(const Text& pageName, TextView pageText) {
-  ScanQuotedAttribute(kBackground, pageName, pageText);
+  ScanQuotedAttribute(LinkAttribute::kBackground, pageName, pageText);
 }
 
 // The working text W of the written algorithm is pageText from offset `w`
 // on; cutting W's front is moving `w`. Positions below count from 1 over the
 // whole page text.
-void LinkCheckRun::ScanQuotedAttribute(TextView attribute, const Text& pageName,
+void LinkCheckRun::ScanQuotedAttribute(LinkAttribute attribute, const Text& pageName,
                                        TextView pageText) {
+  AttributeCursor next(attribute, pageText, attributes_ ? &*attributes_ : nullptr);
+  const std::size_t length = AttributeText(attribute).size();
   std::size_t w = 0;
-  for (std::size_t p; (p = TextPositionFrom(attribute, pageText, w)) > 0;) {
-    w = p - 1 + attribute.size();
+  for (std::size_t p; (p = next.From(w)) > 0;) {
+    w = p - 1 + length;
     const std::size_t q = TextPositionFrom(kQuote, pageText, w);
     if (q == 0) {
       // No closing quote: one empty target, and no attribute text is left.
@@ -118,9 +118,11 @@ void LinkCheckRun::ScanQuotedAttribute(TextView attribute, const Text& pageName,
 void LinkCheckRun::ScanMouseOver(const Text& pageName, TextView pageText) {
   NextOccurrence comma(pageText, u',');
   NextOccurrence apostrophe(pageText, u'\'');
+  AttributeCursor next(LinkAttribute::kMouseOver, pageText, attributes_ ? &*attributes_ : nullptr);
+  const std::size_t length = AttributeText(LinkAttribute::kMouseOver).size();
   std::size_t w = 0;
-  for (std::size_t p; (p = TextPositionFrom(kMouseOver, pageText, w)) > 0;) {
-    w = p - 1 + kMouseOver.size();
+  for (std::size_t p; (p = next.From(w)) > 0;) {
+    w = p - 1 + length;
     if (std::size_t c = comma.From(w); c > 0) w = c;
     if (std::size_t a = apostrophe.From(w); a > 0) w = a;
     // W is not cut behind the target: the next pass starts after the
@@ -132,9 +134,11 @@ void LinkCheckRun::ScanMouseOver(const Text& pageName, TextView pageText) {
 }
 
 void LinkCheckRun::ScanHref(const Text& pageName, TextView pageText) {
+  AttributeCursor next(LinkAttribute::kHref, pageText, attributes_ ? &*attributes_ : nullptr);
+  const std::size_t length = AttributeText(LinkAttribute::kHref).size();
   std::size_t w = 0;
-  for (std::size_t p; (p = TextPositionFrom(kHref, pageText, w)) > 0;) {
-    w = p - 1 + kHref.size();
+  for (std::size_t p; (p = next.From(w)) > 0;) {
+    w = p - 1 + length;
     const std::size_t q = TextPositionFrom(kQuote, pageText, w);
     Text value;
     if (q > 0) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/attribute_index.h"
 #include "analysis/link_resolution.h"
 #include "platform/text.h"
 
@@ -69,7 +70,7 @@ class LinkCheckRun {
   void RecordLink(const Text& pageName, TextView pageText, TextView target);
 
  private:
-  void ScanQuotedAttribute(TextView attribute, const Text& pageName,
+  void ScanQuotedAttribute(LinkAttribute attribute, const Text& pageName,
                            TextView pageText);
 
   bool AnchorInCurrentPage(TextView anchor);
@@ -98,6 +99,7 @@ class LinkCheckRun {
   TextView currentPage_;
   int anchorQueries_ = 0;
   std::optional<PageAnchors> anchors_;
+  std::optional<AttributeIndex> attributes_;
 };
 
 /// "<name>がありません。"

@@ -3,7 +3,7 @@
 // other target is joined to the folder and given the file or folder test.
 #pragma once
 
-#include <unordered_set>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -29,7 +29,7 @@ class PageAnchors {
 
  private:
   TextView pageText_;
-  std::unordered_set<TextView> names_;
+  std::vector<TextView> names_;  // sorted, for binary search
 };
 
 /// What a target comes to before anything is looked up: an anchor to find

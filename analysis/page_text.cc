@@ -121,7 +121,7 @@ PageText LoadPageText(const Text& path) {
   // The markers hold no line break and no NUL, so looking for them before
   // the line form gives the same answer and spares building it for pages
   // that are read again anyway.
-  TextView beforeNul = TextView(first).substr(0, first.find(u'\0'));
+  TextView beforeNul = TextView(first).substr(0, FindUnit(first, u'\0'));
   if (DeclaresUtf8(beforeNul)) return {ToLineForm(first), true};
 
   // Read again: the file may have changed since, and the second reading is

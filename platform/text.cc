@@ -1,9 +1,28 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace hlc {
+
+std::size_t FindUnit(TextView s, char16_t c, std::size_t from) {
+  // Four code units at a time: XOR leaves a zero unit where `c` stands, and
+  // the classic zero test finds it.
+  const std::uint64_t pattern = 0x0001000100010001ULL * c;
+  const char16_t* p = s.data();
+  std::size_t i = from;
+  for (; i + 4 <= s.size(); i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    word ^= pattern;
+    if (((word - 0x0001000100010001ULL) & ~word & 0x8000800080008000ULL) != 0) break;
+  }
+  for (; i < s.size(); ++i) {
+    if (p[i] == c) return i;
+  }
+  return TextView::npos;
+}
 
 namespace {
 
@@ -12,13 +31,7 @@ namespace {
 // smallest skip, which keeps every shift safe.
 std::size_t FindFrom(TextView sub, TextView s, std::size_t from) {
   const std::size_t m = sub.size();
-  if (m == 1) {
-    const char16_t c = sub[0];
-    for (std::size_t i = from; i < s.size(); ++i) {
-      if (s[i] == c) return i;
-    }
-    return TextView::npos;
-  }
+  if (m == 1) return FindUnit(s, sub[0], from);
   if (m > 255 || s.size() - from < 64) return s.find(sub, from);
   unsigned char skip[256];
   std::memset(skip, static_cast<int>(m), sizeof skip);
