@@ -174,13 +174,15 @@ void TForm1::CreateControls() {
 
   ListBox3 = list("ListBox3", "削除するファイルを選択する", {1256, 87, 219, 625}, Anchor::kTop);
 
-  SpeedButton1 = new QToolButton(this);
+  // A push button centres its picture and caption together, as the speed
+  // button did; it only must not take the focus.
+  SpeedButton1 = new QPushButton(this);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
   SpeedButton1->setText(QStringLiteral("④選択したファイルを削除"));
   SpeedButton1->setToolTip(QStringLiteral("HTMLからのリンク切れを削除します"));
   SpeedButton1->setIcon(QIcon(QStringLiteral(":/icons/delete_files.xpm")));
   SpeedButton1->setIconSize(QSize(32, 32));
-  SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  SpeedButton1->setAutoDefault(false);
   SpeedButton1->setCursor(Qt::PointingHandCursor);
   SpeedButton1->setFocusPolicy(Qt::NoFocus);
   Place(SpeedButton1, {1256, 718, 219, 52}, Anchor::kTop);
@@ -212,7 +214,7 @@ void TForm1::BindEvents() {
   Bind(BitBtn2, &QPushButton::clicked, &TForm1::BitBtn2Click);
   Bind(BitBtn3, &QPushButton::clicked, &TForm1::BitBtn3Click);
   Bind(BitBtn4, &QPushButton::clicked, &TForm1::BitBtn4Click);
-  Bind(SpeedButton1, &QToolButton::clicked, &TForm1::SpeedButton1Click);
+  Bind(SpeedButton1, &QPushButton::clicked, &TForm1::SpeedButton1Click);
   Bind(Edit3, &QLineEdit::textChanged, &TForm1::Edit3Change);
   Bind(DriveComboBox1, &DriveComboBox::Change, &TForm1::DriveComboBox1Change);
   Bind(DirectoryListBox1, &DirectoryListBox::Change, &TForm1::DirectoryListBox1Change);

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QWidget>
 
 #include "analysis/link_check.h"
@@ -67,7 +66,7 @@ class TForm1 : public QWidget {
   QLineEdit* Edit1;
   FileListBox* FileListBox3;   // every file of TargetFolder under the last mask
   ListBox* ListBox3;           // UnreferencedFiles
-  QToolButton* SpeedButton1;
+  QPushButton* SpeedButton1;  // a picture button that takes no focus
   QLabel* Label1;
   QLabel* Label2;
   QLabel* Label3;

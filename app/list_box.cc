@@ -1,13 +1,53 @@
 #include "app/list_box.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSize>
+#include <QStyledItemDelegate>
 
 #include "app/qt_text.h"
 #include "platform/error.h"
 
 namespace hlc {
+namespace {
+
+// Rows are 12 pixels high while the font's line is 13: the text stands on a
+// baseline two pixels above the row's bottom, so that underscores and the
+// tops of Japanese characters stay inside the row.
+class RowTextDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem row = option;
+    initStyleOption(&row, index);
+    const QString text = row.text;
+    row.text.clear();
+    const QWidget* view = row.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);  // background, selection
+
+    QPalette::ColorGroup group = !(row.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                 : (row.state & QStyle::State_Active) ? QPalette::Active
+                                                                      : QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(row.rect);
+    painter->setFont(row.font);
+    painter->setPen(row.palette.color(group, (row.state & QStyle::State_Selected)
+                                                 ? QPalette::HighlightedText
+                                                 : QPalette::Text));
+    const int baseline = row.rect.top() + std::min(row.fontMetrics.ascent(), row.rect.height() - 2);
+    painter->drawText(row.rect.left() + 2, baseline, text);
+    painter->restore();
+  }
+};
+
+}  // namespace
 
 TextListModel::TextListModel(int itemHeight, QObject* parent)
     : QAbstractListModel(parent), itemHeight_(itemHeight) {}
@@ -38,6 +78,7 @@ void TextListModel::SetItems(std::vector<Text> items) {
 ListBox::ListBox(bool multiSelect, int itemHeight, QWidget* parent)
     : QListView(parent), model_(new TextListModel(itemHeight, this)), multiSelect_(multiSelect) {
   setModel(model_);
+  setItemDelegate(new RowTextDelegate(this));
   setSelectionMode(multiSelect ? ExtendedSelection : SingleSelection);
   // Every row has the same height, so the view never measures 100,000 rows.
   setUniformItemSizes(true);
