@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/error.h"
@@ -129,6 +130,18 @@ TEST(CurrentDirectoryTestPosix, FollowsChangesAndReportsIoErrors) {
 TEST(SeparatorTestPosix, SlashAndBackslash) {
   EXPECT_EQ(PathSeparator(), u'/');
   EXPECT_EQ(ToSystemSeparators(u"a\\b/c"), u"a/b/c");
+}
+
+}  // namespace
+}  // namespace hlc
+
+namespace hlc {
+namespace {
+
+TEST(ReadWholeFileTestPosix, NamedPipeReadsAsEmptyInsteadOfHanging) {
+  testing::TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.css").c_str(), 0600), 0);
+  EXPECT_EQ(ReadWholeFile(dir.Join("pipe.css")), "");
 }
 
 }  // namespace
