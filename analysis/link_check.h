@@ -14,6 +14,7 @@
 
 #include "analysis/attribute_index.h"
 #include "analysis/link_resolution.h"
+#include "platform/list_item.h"
 #include "platform/text.h"
 
 namespace hlc {
@@ -40,11 +41,8 @@ class MissingPageNotice {
   virtual void ShowMissingPage(const Text& pageName, const Text& message) = 0;
 };
 
-/// The list items of a page list with their selection, in list order.
-struct PageItem {
-  Text name;
-  bool selected = false;
-};
+/// The items of a page list with their selection, in list order.
+using PageItem = ListItem;
 
 class LinkCheckRun {
  public:

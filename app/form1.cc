@@ -19,6 +19,8 @@
 #include "app/error_box.h"
 #include "app/missing_page_box.h"
 #include "app/qt_text.h"
+#include "app/trash_deleter.h"
+#include "cleanup/delete_request.h"
 #include "cleanup/unreferenced_files.h"
 #include "platform/file_system.h"
 
@@ -64,7 +66,10 @@ Text Quoted(const Text& text) { return u"\"" + text + u"\""; }
 }  // namespace
 
 TForm1::TForm1(FormSeams seams, QWidget* parent)
-    : QWidget(parent), shell_(seams.shell), missingPage_(seams.missingPage) {
+    : QWidget(parent),
+      shell_(seams.shell),
+      missingPage_(seams.missingPage),
+      recycleBin_(seams.recycleBin) {
   RegisterPictures();
   if (!shell_) {
     systemShell_ = MakeSystemShell();
@@ -73,6 +78,10 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
   if (!missingPage_) {
     missingPageBox_ = std::make_unique<MissingPageBox>(this);
     missingPage_ = missingPageBox_.get();
+  }
+  if (!recycleBin_) {
+    systemRecycleBin_ = NewWindowRecycleBin(this);
+    recycleBin_ = systemRecycleBin_.get();
   }
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("HTMLリンクのチェック"));
@@ -366,7 +375,18 @@ void TForm1::ListUnreferencedFiles() {
   ListBox3->SetItems(hlc::ListUnreferencedFiles(FileListBox3->Items(), ListBox1->Items()));
 }
 
-void TForm1::SpeedButton1Click(QObject*) {}
+// --- Deletion -------------------------------------------------------------
+
+void TForm1::SpeedButton1Click(QObject*) {
+  DeleteSelectedFiles();
+  ProcessPendingMessages();
+  ListBox3->viewport()->repaint();  // entries and selection stay as they are
+  FileListBox3->Update();           // deleted files leave the file list
+}
+
+void TForm1::DeleteSelectedFiles() {
+  hlc::DeleteSelectedFiles(TargetFolder, ListBox3->ItemsWithSelection(), *recycleBin_);
+}
 
 void TForm1::Edit3Change(QObject*) {}
 

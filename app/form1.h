@@ -18,6 +18,7 @@
 #include "app/file_list_box.h"
 #include "app/list_box.h"
 #include "app/shell.h"
+#include "platform/recycle_bin.h"
 #include "platform/text.h"
 
 namespace hlc {
@@ -26,6 +27,7 @@ namespace hlc {
 struct FormSeams {
   Shell* shell = nullptr;
   MissingPageNotice* missingPage = nullptr;
+  RecycleBin* recycleBin = nullptr;
 };
 
 class TForm1 : public QWidget {
@@ -106,6 +108,9 @@ class TForm1 : public QWidget {
   void CheckSelectedPages();
   /// UnreferencedFiles from FileListBox3's entries and LinkTargets.
   void ListUnreferencedFiles();
+  /// The selected entries of UnreferencedFiles to the recycle bin, in one
+  /// request.
+  void DeleteSelectedFiles();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -135,8 +140,10 @@ class TForm1 : public QWidget {
 
   std::unique_ptr<Shell> systemShell_;
   std::unique_ptr<MissingPageNotice> missingPageBox_;
+  std::unique_ptr<RecycleBin> systemRecycleBin_;
   Shell* shell_;
   MissingPageNotice* missingPage_;
+  RecycleBin* recycleBin_;
   std::vector<Placement> placements_;
   bool shown_ = false;
 };

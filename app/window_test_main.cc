@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/window_tests.h"
+#include "platform/trash_test_support.h"
 
 namespace hlc::testing {
 
@@ -20,6 +21,9 @@ std::vector<TestFactory>& WindowTestRegistry() {
 }  // namespace hlc::testing
 
 int main(int argc, char** argv) {
+  // Before Qt or GLib start: the deletion tests use a trash of their own, and
+  // GLib keeps the first home it sees.
+  hlc::testing::SetUpTrashTestEnvironment();
   // The offscreen platform's own screen is smaller than the window; give it
   // a desktop-sized one, so that maximizing makes the window larger.
   QTemporaryDir screens;

@@ -70,9 +70,10 @@ class ErrorBoxRecorder {
 /// Form1 shown on `folder`, which is the working directory when it starts.
 class WindowOnFolder {
  public:
-  explicit WindowOnFolder(const TempFolder& folder) {
+  /// `recycleBin` null: the window's own, with real dialogs.
+  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr) {
     std::filesystem::current_path(folder.path());
-    form = std::make_unique<TForm1>(FormSeams{&shell, &notice});
+    form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin});
     form->show();
   }
   ~WindowOnFolder() { form.reset(); }

@@ -4,16 +4,14 @@
 
 #include <vector>
 
+#include "platform/list_item.h"
 #include "platform/recycle_bin.h"
 #include "platform/text.h"
 
 namespace hlc {
 
-/// One row of a list control with its selection, in list order.
-struct ListEntry {
-  Text name;
-  bool selected = false;
-};
+/// One row of the unreferenced-file list with its selection, in list order.
+using ListEntry = ListItem;
 
 /// For each selected entry, in list order: `targetFolder`, the system's
 /// separator, the name and one NUL; then one more NUL. Nothing is quoted,
