@@ -96,6 +96,7 @@ class ApplicationTest : public QObject {
     ErrorBoxRecorder errors;
     RunReportingFailures([] { throw ListIndexError(-1); });
     RunReportingFailures([] { throw std::runtime_error("plain failure"); });
+    RunReportingFailures([] { throw std::bad_alloc(); });
     RunReportingFailures([] {});
     // What a handler lets through, the application object catches.
     FailingObject failing;
@@ -103,6 +104,7 @@ class ApplicationTest : public QObject {
     QCoreApplication::sendEvent(&failing, &event);
     QCOMPARE(errors.messages,
              QStringList({"リストのインデックスが範囲を超えています (-1)", "plain failure",
+                          "メモリが足りないため、処理を最後まで続けられませんでした。",
                           "I/O エラー 5"}));
   }
 };

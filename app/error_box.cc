@@ -1,6 +1,7 @@
 #include "app/error_box.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include <QApplication>
@@ -36,6 +37,8 @@ void RunReportingFailures(const std::function<void()>& work) {
     work();
   } catch (const PlatformError& failure) {
     ShowErrorBox(ToQString(failure.message()));
+  } catch (const std::bad_alloc&) {
+    ShowErrorBox(QStringLiteral("メモリが足りないため、処理を最後まで続けられませんでした。"));
   } catch (const std::exception& failure) {
     ShowErrorBox(QString::fromUtf8(failure.what()));
   }
