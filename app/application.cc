@@ -22,14 +22,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const PlatformError& failure) {
-    ShowErrorBox(ToQString(failure.message()));
-  } catch (const std::exception& failure) {
-    ShowErrorBox(QString::fromUtf8(failure.what()));
-  }
-  return false;
+  bool handled = false;
+  RunReportingFailures([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
 }
 
 }  // namespace hlc
