@@ -7,9 +7,11 @@
 // PlatformError and the lists keep what was filed up to then.
 #pragma once
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/link_resolution.h"
 #include "platform/text.h"
 
 namespace hlc {
@@ -73,6 +75,9 @@ class LinkCheckRun {
   LinkResults& results_;
   MissingPageNotice& notice_;
   std::unordered_set<Text> knownTargets_;
+  // The page under check and its anchors, gathered at its first anchor link.
+  TextView currentPage_;
+  std::optional<PageAnchors> anchors_;
 };
 
 /// "<name>がありません。"

@@ -36,6 +36,10 @@ Text ReplaceEvery(TextView s, TextView old, TextView replacement);
 /// `s` lower-cased by the system's character mapping (all of Unicode).
 Text LowerCaseText(TextView s);
 
+/// One code unit in upper case by the system's table, as file-name
+/// comparisons that ignore case use it.
+char16_t UpperCaseUnit(char16_t c);
+
 /// Program literals, arguments and messages arrive as UTF-8; ill-formed
 /// bytes become U+FFFD.
 Text TextFromUtf8(std::string_view utf8);

@@ -1,0 +1,109 @@
+#include "cli/report.h"
+
+#include <cstdio>
+
+namespace hlc::cli {
+namespace {
+
+void WriteJsonList(std::ostream& out, const char* key, const std::vector<Text>& list) {
+  out << "  \"" << key << "\": [";
+  for (std::size_t i = 0; i < list.size(); ++i) out << (i ? ", " : "") << JsonString(list[i]);
+  out << "]";
+}
+
+void WriteJsonOptional(std::ostream& out, const char* key, const std::optional<Text>& text) {
+  out << "  \"" << key << "\": " << (text ? JsonString(*text) : std::string("null"));
+}
+
+void WriteSection(std::ostream& out, const char* caption, const std::vector<Text>& list) {
+  out << caption << " (" << list.size() << ")\n";
+  for (const Text& row : list) out << "  " << Utf8FromText(row) << '\n';
+}
+
+}  // namespace
+
+std::string JsonString(TextView text) {
+  std::string out = "\"";
+  char escape[8];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (pair) {
+      out += Utf8FromText(text.substr(i, 2));
+      ++i;
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c < 0x20) {
+      switch (c) {
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        case u'\t': out += "\\t"; break;
+        default:
+          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+          out += escape;
+      }
+    } else if (c == u'"') {
+      out += "\\\"";
+    } else if (c == u'\\') {
+      out += "\\\\";
+    } else {
+      out += Utf8FromText(text.substr(i, 1));
+    }
+  }
+  out += '"';
+  return out;
+}
+
+void WriteJson(const Outcome& o, bool withSearch, std::ostream& out) {
+  out << "{\n";
+  out << "  \"targetFolder\": " << JsonString(o.targetFolder) << ",\n";
+  WriteJsonList(out, "pages", o.pages), out << ",\n";
+  WriteJsonList(out, "pageCharsets", o.links.pageCharsets), out << ",\n";
+  WriteJsonList(out, "linkTargets", o.links.linkTargets), out << ",\n";
+  WriteJsonList(out, "linkedPages", o.links.linkedPages), out << ",\n";
+  WriteJsonList(out, "linkedMwFiles", o.links.linkedMwFiles), out << ",\n";
+  WriteJsonList(out, "linkedOtherFiles", o.links.linkedOtherFiles), out << ",\n";
+  WriteJsonList(out, "missingTargets", o.links.missingTargets), out << ",\n";
+  WriteJsonList(out, "pagesWithMissing", o.links.pagesWithMissing), out << ",\n";
+  WriteJsonList(out, "missingPages", o.missingPages), out << ",\n";
+  WriteJsonOptional(out, "error", o.error), out << ",\n";
+  WriteJsonList(out, "unreferencedFiles", o.unreferencedFiles);
+  if (withSearch) {
+    out << ",\n";
+    WriteJsonList(out, "searchHits", o.searchHits), out << ",\n";
+    WriteJsonOptional(out, "searchError", o.searchError);
+  }
+  out << "\n}\n";
+}
+
+void WritePlain(const Outcome& o, bool withSearch, std::ostream& out) {
+  out << "対象とするフォルダ: " << Utf8FromText(o.targetFolder) << "\n\n";
+  out << "リンク元 / 文字コード (" << o.pages.size() << ")\n";
+  // Character-code rows belong to the pages found present, in order.
+  std::size_t charset = 0;
+  for (const Text& page : o.pages) {
+    bool missing = false;
+    for (const Text& m : o.missingPages) missing = missing || m == page;
+    out << "  " << Utf8FromText(page) << "  ";
+    if (missing) out << "(ありません)";
+    else if (charset < o.links.pageCharsets.size()) out << Utf8FromText(o.links.pageCharsets[charset++]);
+    out << '\n';
+  }
+  out << '\n';
+  WriteSection(out, "ＨＴＭＬへのリンク", o.links.linkedPages);
+  WriteSection(out, "ＭＷ*へのリンク", o.links.linkedMwFiles);
+  WriteSection(out, "その他のリンク", o.links.linkedOtherFiles);
+  out << "不在ファイル / 不在ファイルを指定しているHTML (" << o.links.missingTargets.size() << ")\n";
+  for (std::size_t i = 0; i < o.links.missingTargets.size(); ++i) {
+    out << "  " << Utf8FromText(o.links.missingTargets[i]) << "  <-  "
+        << Utf8FromText(o.links.pagesWithMissing[i]) << '\n';
+  }
+  if (o.error) out << "  (調査は途中で止まりました: " << Utf8FromText(*o.error) << ")\n";
+  out << '\n';
+  WriteSection(out, "調査対象の中の不用ファイル", o.unreferencedFiles);
+  if (withSearch) {
+    out << '\n';
+    WriteSection(out, "文字列のあったHTMLファイル", o.searchHits);
+  }
+}
+
+}  // namespace hlc::cli

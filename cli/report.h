@@ -1,0 +1,20 @@
+// The runner's two forms of output.
+#pragma once
+
+#include <ostream>
+
+#include "cli/runner.h"
+
+namespace hlc::cli {
+
+/// One JSON object with the lists; texts as UTF-8, a lone surrogate as a
+/// \u escape.
+void WriteJson(const Outcome& outcome, bool withSearch, std::ostream& out);
+
+/// A readable report under the window's captions, with counts.
+void WritePlain(const Outcome& outcome, bool withSearch, std::ostream& out);
+
+/// `text` as a JSON string literal, quotes included.
+std::string JsonString(TextView text);
+
+}  // namespace hlc::cli

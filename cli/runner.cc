@@ -1,0 +1,159 @@
+#include "cli/runner.h"
+
+#include "analysis/text_search.h"
+#include "cleanup/unreferenced_files.h"
+#include "cli/report.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/folder_listing.h"
+
+namespace hlc::cli {
+namespace {
+
+constexpr char16_t kPageMask[] = u"*.htm?";
+
+constexpr char kHelp[] =
+    "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [フォルダ]\n"
+    "\n"
+    "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
+    "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
+    "--search を付けると、その文字列を含むページも挙げます。\n"
+    "\n"
+    "  --json          結果を一つの JSON オブジェクトで出力する\n"
+    "  --mask マスク    不用ファイルを探すファイルのマスク (\";\" 区切り)\n"
+    "  --search 文字列  ページの中を探す文字列\n"
+    "  --help          この説明を表示する\n"
+    "\n"
+    "終了コード: 0 不在なし、1 不在のリンク先またはページあり、2 失敗または使い方の誤り\n";
+
+// Missing pages reach the runner as lines on the notice stream and in the
+// outcome; there is no bell to ring.
+class RecordingNotice : public MissingPageNotice {
+ public:
+  RecordingNotice(std::vector<Text>& missing, std::ostream& notices)
+      : missing_(missing), notices_(notices) {}
+  void Beep() override {}
+  void ShowMissingPage(const Text& pageName, const Text& message) override {
+    missing_.push_back(pageName);
+    notices_ << Utf8FromText(message) << '\n';
+  }
+
+ private:
+  std::vector<Text>& missing_;
+  std::ostream& notices_;
+};
+
+}  // namespace
+
+std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& usageError) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const Text& arg = arguments[i];
+    auto value = [&](Text& into) {
+      if (i + 1 >= arguments.size()) {
+        usageError = arg + u" の後に値がありません。";
+        return false;
+      }
+      into = arguments[++i];
+      return true;
+    };
+    if (arg == u"--json") {
+      options.json = true;
+    } else if (arg == u"--help" || arg == u"-h") {
+      options.help = true;
+    } else if (arg == u"--mask") {
+      if (!value(options.mask)) return std::nullopt;
+    } else if (arg == u"--search") {
+      Text text;
+      if (!value(text)) return std::nullopt;
+      options.search = std::move(text);
+    } else if (arg.size() > 1 && arg[0] == u'-' && arg != u"--") {
+      usageError = u"不明なオプションです: " + arg;
+      return std::nullopt;
+    } else if (options.folder) {
+      usageError = u"フォルダは一つだけ指定できます: " + arg;
+      return std::nullopt;
+    } else {
+      if (arg == u"--") {
+        if (i + 1 >= arguments.size()) continue;
+        options.folder = arguments[++i];
+      } else {
+        options.folder = arg;
+      }
+    }
+  }
+  return options;
+}
+
+Outcome Run(const Options& options, std::ostream& notices) {
+  Outcome outcome;
+  if (options.folder) ChangeCurrentDirectory(*options.folder);
+  outcome.targetFolder = CurrentDirectory();
+  outcome.pages = ListFolderFiles(outcome.targetFolder, kPageMask);
+
+  std::vector<PageItem> pages;
+  for (const Text& name : outcome.pages) pages.push_back({name, true});
+
+  RecordingNotice notice(outcome.missingPages, notices);
+  LinkCheckRun run(outcome.targetFolder, outcome.links, notice);
+  try {
+    run.CheckSelectedPages(pages);
+  } catch (const PlatformError& e) {
+    outcome.error = e.message();
+  }
+
+  try {
+    outcome.unreferencedFiles = ListUnreferencedFiles(
+        ListFolderFiles(outcome.targetFolder, options.mask), outcome.links.linkTargets);
+  } catch (const PlatformError& e) {
+    outcome.listingError = e.message();
+  }
+
+  if (options.search) {
+    try {
+      SearchSelectedPages(outcome.targetFolder, pages, *options.search, outcome.searchHits);
+    } catch (const PlatformError& e) {
+      outcome.searchError = e.message();
+    }
+  }
+  return outcome;
+}
+
+int ExitStatus(const Outcome& outcome) {
+  if (outcome.error || outcome.listingError || outcome.searchError) return 2;
+  if (!outcome.links.missingTargets.empty() || !outcome.missingPages.empty()) return 1;
+  return 0;
+}
+
+int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err) {
+  Text usageError;
+  std::optional<Options> options = ParseArguments(arguments, usageError);
+  if (!options) {
+    err << "htmllinkcheck-cli: " << Utf8FromText(usageError) << "\n"
+        << "htmllinkcheck-cli --help で使い方を表示します。\n";
+    return 2;
+  }
+  if (options->help) {
+    out << kHelp;
+    return 0;
+  }
+  Outcome outcome;
+  try {
+    outcome = Run(*options, err);
+  } catch (const PlatformError& e) {
+    err << "htmllinkcheck-cli: " << e.what() << '\n';
+    return 2;
+  }
+  const bool withSearch = options->search.has_value();
+  if (options->json) {
+    WriteJson(outcome, withSearch, out);
+  } else {
+    WritePlain(outcome, withSearch, out);
+  }
+  for (const auto* failure : {&outcome.error, &outcome.listingError, &outcome.searchError}) {
+    if (*failure) err << "htmllinkcheck-cli: " << Utf8FromText(**failure) << '\n';
+  }
+  return ExitStatus(outcome);
+}
+
+}  // namespace hlc::cli

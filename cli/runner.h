@@ -1,0 +1,50 @@
+// The runner: what a user gets from ②, ③ and the search button right after
+// the window opens on a folder, printed for a script.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "analysis/link_check.h"
+#include "platform/text.h"
+
+namespace hlc::cli {
+
+struct Options {
+  bool json = false;
+  bool help = false;
+  Text mask = u"*.*";
+  std::optional<Text> search;
+  std::optional<Text> folder;
+};
+
+/// What one run found, in the window's lists.
+struct Outcome {
+  Text targetFolder;
+  std::vector<Text> pages;
+  LinkResults links;
+  std::vector<Text> missingPages;
+  std::optional<Text> error;  // the failure that ended the link check
+  std::vector<Text> unreferencedFiles;
+  std::optional<Text> listingError;
+  std::vector<Text> searchHits;
+  std::optional<Text> searchError;
+};
+
+/// Parses the arguments; a usage mistake comes back as its message.
+std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& usageError);
+
+/// Makes the folder current and runs the check, the listing and the search.
+/// Fails with PlatformError only when the folder cannot be entered or listed.
+Outcome Run(const Options& options, std::ostream& notices);
+
+/// 0 when nothing is missing, 1 when a target or a page is missing, 2 on a
+/// failure.
+int ExitStatus(const Outcome& outcome);
+
+/// The whole runner: arguments in, report on `out`, notices and errors on
+/// `err`, exit status back.
+int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace hlc::cli

@@ -1,0 +1,116 @@
+#include "cli/runner.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "cli/report.h"
+#include "test_support/temp_folder.h"
+
+namespace hlc::cli {
+namespace {
+
+using hlc::testing::CurrentDirectoryGuard;
+using hlc::testing::T;
+using hlc::testing::TempFolder;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result RunCli(std::vector<Text> arguments) {
+  CurrentDirectoryGuard guard;
+  std::ostringstream out, err;
+  int status = Main(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site_.Write("index.htm",
+                "<meta charset=\"UTF-8\"><img src=\"logo.gif\"><a href=\"about.html\">"
+                "<a href=\"gone.htm\">\xE6\x97\xA5\xE6\x9C\xAC</a>");
+    site_.Write("about.html", "<a href=\"index.htm\">back</a>");
+    site_.Write("logo.gif", "GIF89a");
+    site_.Write("orphan.png", "PNG");
+    site_.Write("old.bak", "x");
+  }
+  TempFolder site_;
+};
+
+TEST_F(RunnerTest, JsonHasExactlyTheListsOfTheWindow) {
+  Result r = RunCli({u"--json", u"--search", u"日本", site_.text()});
+  EXPECT_EQ(r.status, 1);  // gone.htm is missing
+  const std::string folder = JsonString(site_.text());
+  EXPECT_EQ(r.out,
+            "{\n"
+            "  \"targetFolder\": " + folder + ",\n"
+            "  \"pages\": [\"about.html\", \"index.htm\"],\n"
+            "  \"pageCharsets\": [\"UTF以外\", \"UTF-8\"],\n"
+            "  \"linkTargets\": [\"index.htm\", \"logo.gif\", \"about.html\"],\n"
+            "  \"linkedPages\": [\"index.htm\", \"about.html\"],\n"
+            "  \"linkedMwFiles\": [],\n"
+            "  \"linkedOtherFiles\": [\"logo.gif\"],\n"
+            "  \"missingTargets\": [\"gone.htm\"],\n"
+            "  \"pagesWithMissing\": [\"index.htm\"],\n"
+            "  \"missingPages\": [],\n"
+            "  \"error\": null,\n"
+            "  \"unreferencedFiles\": [\"old.bak\", \"orphan.png\"],\n"
+            "  \"searchHits\": [\"index.htm\", \"---end---\"],\n"
+            "  \"searchError\": null\n"
+            "}\n");
+}
+
+TEST_F(RunnerTest, MaskAndCleanSite) {
+  site_.Write("index.htm", "<img src=\"logo.gif\">");
+  Result r = RunCli({u"--json", u"--mask", u"*.bak;*.png", site_.text()});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\"unreferencedFiles\": [\"old.bak\", \"orphan.png\"]\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("searchHits"), std::string::npos);
+}
+
+TEST_F(RunnerTest, PlainReportUsesTheWindowsCaptions) {
+  Result r = RunCli({site_.text()});
+  EXPECT_EQ(r.status, 1);
+  for (const char* heading : {"ＨＴＭＬへのリンク (2)", "その他のリンク (1)", "調査対象の中の不用ファイル (2)",
+                              "gone.htm  <-  index.htm"}) {
+    EXPECT_NE(r.out.find(heading), std::string::npos) << heading << "\n" << r.out;
+  }
+}
+
+TEST_F(RunnerTest, UnreadablePageIsAFailureAndTheListsSoFarStay) {
+  site_.Write("index.htm", "<img src=\"logo.gif\"><link href=\"x.css\">");
+  ASSERT_EQ(::symlink("b.htm", (site_.path() / "b.htm").c_str()), 0);
+  Result r = RunCli({u"--json", site_.text()});
+  EXPECT_EQ(r.status, 2);
+  // about.html comes first, then b.htm fails: index.htm is never read.
+  EXPECT_NE(r.out.find("\"linkTargets\": [\"index.htm\"]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"error\": \"ファイル "), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("は開けません。"), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerTest, UsageMistakesAndMissingFolder) {
+  for (const std::vector<Text>& args : std::vector<std::vector<Text>>{
+           {u"--bogus"}, {u"--mask"}, {u"a", u"b"}}) {
+    Result r = RunCli(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_TRUE(r.out.empty());
+  }
+  Result r = RunCli({site_.Join("nope")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("I/O エラー"), std::string::npos) << r.err;
+  EXPECT_EQ(RunCli({u"--help"}).status, 0);
+}
+
+TEST(JsonStringTest, EscapesAndLoneSurrogates) {
+  EXPECT_EQ(JsonString(u"a\"b\\c\n\x01日"), "\"a\\\"b\\\\c\\n\\u0001日\"");
+  EXPECT_EQ(JsonString(Text(u"x") + char16_t(0xDC80)), "\"x\\udc80\"");
+  EXPECT_EQ(JsonString(u"\U0001F600"), "\"\xF0\x9F\x98\x80\"");
+}
+
+}  // namespace
+}  // namespace hlc::cli

@@ -1,0 +1,236 @@
+// The file system on POSIX.
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/posix_names.h"
+#include "platform/text_codec.h"
+
+namespace hlc {
+namespace posix {
+
+std::optional<std::string> NativePath(TextView path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    char32_t c = path[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+        path[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+      out.push_back(static_cast<char>(c - 0xDC00));
+      continue;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return std::nullopt;
+    }
+    if (c == u'\\') c = u'/';
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+Text TextFromNative(std::string_view bytes) {
+  if (auto strict = DecodeUtf8Strict(bytes)) return *strict;
+  // Not UTF-8 as a whole: keep every well-formed character and escape the
+  // bytes that belong to none.
+  Text out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t length = 1;
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    std::optional<Text> one;
+    if (lead < 0x80 || (i + length <= bytes.size() &&
+                        (one = DecodeUtf8Strict(bytes.substr(i, length))))) {
+      if (lead < 0x80) out.push_back(lead);
+      else out += *one;
+      i += length;
+    } else {
+      out.push_back(static_cast<char16_t>(0xDC00 + lead));
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace posix
+
+namespace {
+
+enum class Query { kFound, kNotFound, kInvalidName, kOtherFailure };
+
+Query StatPath(const Text& path, struct stat& info, bool followLinks = true) {
+  auto native = posix::NativePath(path);
+  if (!native || native->find('\0') != std::string::npos) return Query::kInvalidName;
+  int rc = followLinks ? ::stat(native->c_str(), &info) : ::lstat(native->c_str(), &info);
+  if (rc == 0) return Query::kFound;
+  switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+      return Query::kNotFound;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return Query::kInvalidName;
+    default:
+      return Query::kOtherFailure;
+  }
+}
+
+// strerror's text in the user's language, as the system gives it.
+Text SystemErrorText(int code) {
+  static locale_t userLocale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+  const char* text = userLocale ? strerror_l(code, userLocale) : strerror(code);
+  return TrimSystemMessage(TextFromUtf8(text ? text : ""));
+}
+
+[[noreturn]] void ThrowFileOpenError(const Text& path, int code) {
+  throw FileOpenError(AbsolutePath(path), SystemErrorText(code));
+}
+
+}  // namespace
+
+char16_t PathSeparator() { return u'/'; }
+
+Text ToSystemSeparators(TextView path) { return ReplaceEvery(path, u"\\", u"/"); }
+
+bool FileIsPresent(const Text& path) {
+  struct stat info;
+  switch (StatPath(path, info)) {
+    case Query::kFound:
+      return !S_ISDIR(info.st_mode);
+    case Query::kNotFound:
+    case Query::kInvalidName:
+      return false;
+    case Query::kOtherFailure:
+      // Like a directory search for the entry itself: it is there and it is
+      // not a directory (a link that loops, say).
+      return StatPath(path, info, /*followLinks=*/false) == Query::kFound &&
+             !S_ISDIR(info.st_mode);
+  }
+  return false;
+}
+
+bool FolderIsPresent(const Text& path) {
+  struct stat info;
+  switch (StatPath(path, info)) {
+    case Query::kFound:
+      return S_ISDIR(info.st_mode);
+    case Query::kNotFound:
+    case Query::kInvalidName:
+      return false;
+    case Query::kOtherFailure:
+      return true;  // access denied and the like: the folder is taken as there
+  }
+  return false;
+}
+
+std::string ReadWholeFile(const Text& path) {
+  auto native = posix::NativePath(path);
+  if (!native || native->empty() || native->find('\0') != std::string::npos) {
+    ThrowFileOpenError(path, native && native->empty() ? ENOENT : EINVAL);
+  }
+  int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowFileOpenError(path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  struct stat info;
+  if (::fstat(fd, &info) != 0) ThrowFileOpenError(path, errno);
+  if (S_ISDIR(info.st_mode)) ThrowFileOpenError(path, EISDIR);
+
+  std::string bytes;
+  try {
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+      bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+      ssize_t n = ::read(fd, chunk.data(), chunk.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowFileOpenError(path, errno);
+      }
+      if (n == 0) break;
+      bytes.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    throw FileOpenError(AbsolutePath(path), u"メモリが足りないため読み込めません");
+  } catch (const std::length_error&) {
+    throw FileOpenError(AbsolutePath(path), u"メモリが足りないため読み込めません");
+  }
+  return bytes;
+}
+
+Text AbsolutePath(const Text& path) {
+  Text full = ToSystemSeparators(path);
+  if (full.empty() || full[0] != u'/') {
+    Text base = CurrentDirectory();
+    full = base + u'/' + full;
+  }
+  // Resolve ".", ".." and doubled separators by the text alone.
+  std::vector<TextView> parts;
+  TextView rest = full;
+  while (!rest.empty()) {
+    std::size_t slash = rest.find(u'/');
+    TextView part = rest.substr(0, slash);
+    rest = slash == TextView::npos ? TextView() : rest.substr(slash + 1);
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  Text out;
+  for (TextView part : parts) {
+    out += u'/';
+    out += part;
+  }
+  if (out.empty() || (!full.empty() && full.back() == u'/')) out += u'/';
+  return out;
+}
+
+Text CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) throw IoError(errno);
+    buffer.resize(buffer.size() * 2);
+  }
+  return posix::TextFromNative(buffer.data());
+}
+
+void ChangeCurrentDirectory(const Text& path) {
+  auto native = posix::NativePath(path);
+  if (!native || native->find('\0') != std::string::npos) throw IoError(EINVAL);
+  if (native->empty()) throw IoError(ENOENT);
+  if (::chdir(native->c_str()) != 0) throw IoError(errno);
+}
+
+}  // namespace hlc

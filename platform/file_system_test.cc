@@ -1,0 +1,135 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "test_support/temp_folder.h"
+
+namespace hlc {
+namespace {
+
+using testing::T;
+using testing::TempFolder;
+
+TEST(PresenceTestPosix, FilesFoldersAndLinks) {
+  TempFolder dir;
+  dir.Write("a.gif", "GIF");
+  dir.MakeFolder("sub");
+  ASSERT_EQ(::symlink("a.gif", (dir.path() / "link.gif").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir.path() / "dangling.gif").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", (dir.path() / "linkdir").c_str()), 0);
+
+  EXPECT_TRUE(FileIsPresent(dir.Join("a.gif")));
+  EXPECT_TRUE(FileIsPresent(dir.Join("link.gif")));
+  EXPECT_FALSE(FileIsPresent(dir.Join("dangling.gif")));
+  EXPECT_FALSE(FileIsPresent(dir.Join("sub")));
+  EXPECT_FALSE(FileIsPresent(dir.Join("missing.gif")));
+  EXPECT_FALSE(FileIsPresent(dir.Join("a.gif/x")));  // ENOTDIR
+  EXPECT_FALSE(FileIsPresent(Text()));
+
+  EXPECT_TRUE(FolderIsPresent(dir.Join("sub")));
+  EXPECT_TRUE(FolderIsPresent(dir.Join("sub/")));  // a trailing separator is fine
+  EXPECT_TRUE(FolderIsPresent(dir.Join("linkdir")));
+  EXPECT_FALSE(FolderIsPresent(dir.Join("a.gif")));
+  EXPECT_FALSE(FolderIsPresent(dir.Join("nope")));
+}
+
+TEST(PresenceTestPosix, BackslashIsASeparator) {
+  TempFolder dir;
+  dir.Write("css/site.css", "x");
+  EXPECT_TRUE(FileIsPresent(dir.text() + u"\\css\\site.css"));
+  EXPECT_TRUE(FolderIsPresent(dir.text() + u"\\css\\"));
+}
+
+TEST(PresenceTestPosix, InvalidNamesAreNotPresent) {
+  TempFolder dir;
+  EXPECT_FALSE(FileIsPresent(dir.text() + u"/" + Text(1, u'\xD800') + u".gif"));
+  EXPECT_FALSE(FolderIsPresent(dir.text() + u"/" + Text(1, u'\xD800')));
+  EXPECT_FALSE(FileIsPresent(dir.text() + u"/" + Text(5000, u'a') + u".gif"));  // ENAMETOOLONG
+  EXPECT_FALSE(FolderIsPresent(dir.text() + u"/" + Text(5000, u'a')));
+}
+
+TEST(PresenceTestPosix, OtherFailuresFollowTheirRule) {
+  TempFolder dir;
+  // A link that loops fails with ELOOP: the folder test takes it as there,
+  // the file test asks for the entry itself, which is there and no folder.
+  ASSERT_EQ(::symlink("loop", (dir.path() / "loop").c_str()), 0);
+  EXPECT_TRUE(FolderIsPresent(dir.Join("loop")));
+  EXPECT_TRUE(FileIsPresent(dir.Join("loop")));
+}
+
+TEST(ReadWholeFileTest, ReadsAllBytes) {
+  TempFolder dir;
+  std::string bytes(200000, 'x');
+  bytes[100] = '\0';
+  dir.Write("big.htm", bytes);
+  EXPECT_EQ(ReadWholeFile(dir.Join("big.htm")), bytes);
+}
+
+TEST(ReadWholeFileTest, FailureCarriesTheAbsolutePathAndReason) {
+  TempFolder dir;
+  testing::CurrentDirectoryGuard guard;
+  ChangeCurrentDirectory(dir.text());
+  dir.MakeFolder("sub");
+  struct Case {
+    Text path, shownPath;
+  } cases[] = {
+      {u"missing.htm", dir.Join("missing.htm")},
+      {u"./sub/../x//missing.htm", dir.Join("x/missing.htm")},
+      {u"sub", dir.Join("sub")},  // a folder is not a file
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadWholeFile(c.path);
+      ADD_FAILURE() << "no failure for " << Utf8FromText(c.path);
+    } catch (const PlatformError& e) {
+      const Text& message = e.message();
+      const Text head = u"ファイル " + c.shownPath + u" は開けません。 ";
+      EXPECT_EQ(message.substr(0, head.size()), head) << e.what();
+      EXPECT_EQ(message.back(), u' ') << e.what();
+      ASSERT_GT(message.size(), head.size() + 1) << "the reason is empty: " << e.what();
+      const char16_t last = message[message.size() - 2];
+      EXPECT_NE(last, u'.') << e.what();
+      EXPECT_GT(last, u' ') << e.what();
+    }
+  }
+}
+
+TEST(TrimSystemMessageTest, TrailingBlanksControlsAndFullStops) {
+  EXPECT_EQ(TrimSystemMessage(u"No such file or directory.\r\n"), u"No such file or directory");
+  EXPECT_EQ(TrimSystemMessage(u"x. . \t"), u"x");
+  EXPECT_EQ(TrimSystemMessage(u"..."), u"");
+}
+
+TEST(AbsolutePathTestPosix, ResolvesByTextAlone) {
+  EXPECT_EQ(AbsolutePath(u"/a/./b/../c//d"), u"/a/c/d");
+  EXPECT_EQ(AbsolutePath(u"/../.."), u"/");
+  EXPECT_EQ(AbsolutePath(u"\\a\\b"), u"/a/b");
+  EXPECT_EQ(AbsolutePath(u"/site/docs/"), u"/site/docs/");
+}
+
+TEST(CurrentDirectoryTestPosix, FollowsChangesAndReportsIoErrors) {
+  TempFolder dir;
+  testing::CurrentDirectoryGuard guard;
+  dir.MakeFolder("日本");
+  ChangeCurrentDirectory(dir.Join("日本"));
+  EXPECT_EQ(CurrentDirectory(), dir.Join("日本"));
+  ChangeCurrentDirectory(u"/");
+  EXPECT_EQ(CurrentDirectory(), u"/");
+  try {
+    ChangeCurrentDirectory(dir.Join("missing"));
+    FAIL();
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.message(), u"I/O エラー 2");
+  }
+  EXPECT_EQ(CurrentDirectory(), u"/");
+}
+
+TEST(SeparatorTestPosix, SlashAndBackslash) {
+  EXPECT_EQ(PathSeparator(), u'/');
+  EXPECT_EQ(ToSystemSeparators(u"a\\b/c"), u"a/b/c");
+}
+
+}  // namespace
+}  // namespace hlc

@@ -1,0 +1,81 @@
+#include "platform/folder_listing.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "test_support/temp_folder.h"
+
+namespace hlc {
+namespace {
+
+using testing::T;
+using testing::TempFolder;
+
+std::vector<Text> Names(std::initializer_list<const char16_t*> names) {
+  return std::vector<Text>(names.begin(), names.end());
+}
+
+class FolderListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"index.htm", "B.html", "a.gif", "old.htm_", "news.shtml",
+                             "index.htm.bak", "README", ".hidden.htm", "c.mw", "c.mwx"}) {
+      dir_.Write(name, "x");
+    }
+    dir_.MakeFolder("sub.htm");
+    dir_.MakeFolder(".git");
+    dir_.MakeFolder("Images");
+  }
+  TempFolder dir_;
+};
+
+TEST_F(FolderListingTest, PagesMask) {
+  EXPECT_EQ(ListFolderFiles(dir_.text(), u"*.htm?"), Names({u"B.html", u"index.htm", u"old.htm_"}));
+}
+
+TEST_F(FolderListingTest, EveryFileButHiddenOnesAndFolders) {
+  EXPECT_EQ(ListFolderFiles(dir_.text(), u"*.*"),
+            Names({u"a.gif", u"B.html", u"c.mw", u"c.mwx", u"index.htm", u"index.htm.bak",
+                   u"news.shtml", u"old.htm_", u"README"}));
+}
+
+TEST_F(FolderListingTest, OnePerMatchingPatternAndEmptyPatterns) {
+  EXPECT_EQ(ListFolderFiles(dir_.text(), u"*.mw*;;c.*;"),
+            Names({u"c.mw", u"c.mw", u"c.mwx", u"c.mwx"}));
+  EXPECT_TRUE(ListFolderFiles(dir_.text(), u"").empty());
+  EXPECT_TRUE(ListFolderFiles(dir_.text(), u";").empty());
+}
+
+TEST_F(FolderListingTest, LinksArePlainFilesUnlessTheyNameAFolder) {
+  ASSERT_EQ(::symlink("nowhere", (dir_.path() / "dangling.htm").c_str()), 0);
+  ASSERT_EQ(::symlink("Images", (dir_.path() / "linked.htm").c_str()), 0);
+  EXPECT_EQ(ListFolderFiles(dir_.text(), u"*.htm"),
+            Names({u"dangling.htm", u"index.htm"}));
+}
+
+TEST_F(FolderListingTest, SubFolders) {
+  EXPECT_EQ(ListSubFolders(dir_.text()), Names({u"Images", u"sub.htm"}));
+}
+
+TEST_F(FolderListingTest, MissingFolderIsAnIoError) {
+  EXPECT_THROW(ListFolderFiles(dir_.Join("nope"), u"*.*"), PlatformError);
+  EXPECT_THROW(ListSubFolders(dir_.Join("nope")), PlatformError);
+}
+
+TEST(FolderListingNamesTestPosix, NamesThatAreNotUtf8AreKept) {
+  TempFolder dir;
+  dir.Write("caf\xE9.gif", "x");  // Latin-1 on disk
+  std::vector<Text> names = ListFolderFiles(dir.text(), u"*.gif");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], Text(u"caf") + char16_t(0xDCE9) + u".gif");
+}
+
+TEST(SortNamesForListingTest, CaseDoesNotCountButOrderIsFixed) {
+  std::vector<Text> names = Names({u"b.gif", u"B.gif", u"a.gif", u"C.gif", u"A.gif"});
+  SortNamesForListing(names);
+  EXPECT_EQ(names, Names({u"A.gif", u"a.gif", u"B.gif", u"b.gif", u"C.gif"}));
+}
+
+}  // namespace
+}  // namespace hlc

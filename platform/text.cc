@@ -1,0 +1,125 @@
+#include "platform/text.h"
+
+#include <algorithm>
+
+namespace hlc {
+
+std::size_t TextPositionFrom(TextView sub, TextView s, std::size_t from) {
+  if (sub.empty() || from >= s.size() || sub.size() > s.size() - from) return 0;
+  std::size_t at = s.find(sub, from);
+  // A match may not start on a NUL; that can only happen when `sub` itself
+  // starts with one, so the search simply moves on.
+  while (at != TextView::npos && s[at] == u'\0') at = s.find(sub, at + 1);
+  return at == TextView::npos ? 0 : at + 1;
+}
+
+std::size_t TextPosition(TextView sub, TextView s) {
+  return TextPositionFrom(sub, s, 0);
+}
+
+TextView LeftPart(TextView s, std::ptrdiff_t n) {
+  if (n <= 0) return {};
+  return s.substr(0, std::min<std::size_t>(static_cast<std::size_t>(n), s.size()));
+}
+
+TextView DropLeft(TextView s, std::ptrdiff_t n) {
+  if (n <= 0) return s;
+  if (static_cast<std::size_t>(n) >= s.size()) return {};
+  return s.substr(static_cast<std::size_t>(n));
+}
+
+TextView FileExtension(TextView name) {
+  std::size_t last = name.find_last_of(u".\\:");
+  if (last == TextView::npos || name[last] != u'.') return {};
+  return name.substr(last);
+}
+
+Text ReplaceEvery(TextView s, TextView old, TextView replacement) {
+  if (old.empty()) return Text(s);
+  Text result;
+  result.reserve(s.size());
+  std::size_t from = 0;
+  for (std::size_t at; (at = s.find(old, from)) != TextView::npos; from = at + old.size()) {
+    result.append(s.substr(from, at - from));
+    result.append(replacement);
+  }
+  result.append(s.substr(from));
+  return result;
+}
+
+Text TextFromUtf8(std::string_view utf8) {
+  Text out;
+  out.reserve(utf8.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  auto continuation = [&](const unsigned char* at) { return at < end && (*at & 0xC0) == 0x80; };
+  while (p < end) {
+    char32_t c = *p;
+    int extra = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, c &= 0x1F, min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, c &= 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, c &= 0x07, min = 0x10000;
+    } else {
+      out.push_back(u'\uFFFD');
+      ++p;
+      continue;
+    }
+    const unsigned char* q = p + 1;
+    bool ok = true;
+    for (int i = 0; i < extra; ++i, ++q) {
+      if (!continuation(q)) { ok = false; break; }
+      c = (c << 6) | (*q & 0x3F);
+    }
+    if (!ok || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(u'\uFFFD');
+      p = ok ? q : std::max(p + 1, q);
+      continue;
+    }
+    p = q;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+std::string Utf8FromText(TextView text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace hlc
