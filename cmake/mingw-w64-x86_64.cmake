@@ -21,7 +21,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # next to them (or to find on Wine's path).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-find_program(HLC_WINE NAMES wine)
-if(HLC_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${HLC_WINE})
-endif()
+# CTest runs the test programs under Wine (WINEPREFIX and LANG come from
+# the caller; scripts/test.d/50-windows.sh sets them).
+set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh)

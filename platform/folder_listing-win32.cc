@@ -1,6 +1,9 @@
-// The file lists on the system's own directory search: its wildcard
-// matching (short 8.3 names included), its hidden and system attributes, and
-// the user locale's case-insensitive order.
+// The file lists on the system's directory search: its entries, their
+// hidden and system attributes and their short 8.3 aliases, and the user
+// locale's case-insensitive order. Names are matched with the wildcard
+// rules of wildcard.h against the long name and the alias, as Windows'
+// own search does; Wine's search does not follow those rules ("*.htm?"
+// misses "a.htm"), and the lists must be the same wherever they are read.
 #include "platform/folder_listing.h"
 
 #include <windows.h>
@@ -8,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/wide_text.h"
+#include "platform/wildcard.h"
 #include "platform/windows_error.h"
 
 namespace hlc {
@@ -15,112 +19,91 @@ namespace {
 
 constexpr DWORD kLeftOut = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-Text JoinedPattern(const Text& folder, TextView pattern) {
-  Text joined = folder;
-  if (!joined.empty() && joined.back() != u'\\' && joined.back() != u'/') {
-    joined += u'\\';
-  }
-  joined += pattern;
-  return joined;
-}
+struct FolderEntry {
+  Text name;
+  Text shortName;  // empty when the name is its own 8.3 form
+  DWORD attributes;
+};
 
-// The folder itself must be there and readable: a failure to list it is the
-// list's error, while a pattern that finds nothing only adds nothing.
-void CheckFolder(const Text& folder) {
-  DWORD attributes = GetFileAttributesW(WideChars(folder));
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    throw LastWindowsError(FailedCall::kIo);
+// Every entry of `folder` ("" is the current directory), "." and ".." left
+// out. Fails with IoError when the folder cannot be read.
+std::vector<FolderEntry> ReadFolder(const Text& folder) {
+  if (folder.find(u'\0') != Text::npos) {
+    throw WindowsError(FailedCall::kIo, ERROR_INVALID_NAME);
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    throw WindowsError(FailedCall::kIo, ERROR_DIRECTORY);
+  Text query = folder;
+  if (!query.empty() && query.back() != u'\\' && query.back() != u'/') {
+    query += u'\\';
   }
-}
-
-// Calls `take` for every entry the system finds for `pattern` in `folder`.
-template <typename Take>
-void Search(const Text& folder, TextView pattern, Take take) {
-  Text query = JoinedPattern(folder, pattern);
+  query += u'*';
+  std::vector<FolderEntry> entries;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(WideChars(query), &found);
   if (search == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
-    // Nothing matches, or the pattern is no name the system can search
-    // for (a "|", a "sub\" that is not there): nothing to add.
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES ||
-        code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
-        code == ERROR_DIRECTORY) {
-      return;
-    }
+    // An empty folder at a drive root has no "." to find.
+    if (code == ERROR_FILE_NOT_FOUND) return entries;
     throw WindowsError(FailedCall::kIo, code);
   }
   do {
-    take(found);
+    Text name = TextFromWide(found.cFileName);
+    if (name == u"." || name == u"..") continue;
+    entries.push_back({std::move(name), TextFromWide(found.cAlternateFileName),
+                       found.dwFileAttributes});
   } while (FindNextFileW(search, &found));
   DWORD code = GetLastError();
   FindClose(search);
   if (code != ERROR_NO_MORE_FILES) throw WindowsError(FailedCall::kIo, code);
+  return entries;
+}
+
+bool Matches(TextView pattern, const FolderEntry& entry) {
+  return MatchesWildcard(pattern, entry.name) ||
+         (!entry.shortName.empty() && MatchesWildcard(pattern, entry.shortName));
 }
 
 }  // namespace
 
 std::vector<Text> ListFolderFiles(const Text& folder, const Text& mask) {
-  if (folder.find(u'\0') != Text::npos) {
-    throw WindowsError(FailedCall::kIo, ERROR_INVALID_NAME);
-  }
-  CheckFolder(folder);
+  std::vector<FolderEntry> entries = ReadFolder(folder);
   std::vector<Text> names;
-  std::size_t start = 0;
+  TextView rest = mask;
   for (;;) {
-    std::size_t end = mask.find(u';', start);
-    TextView pattern = TextView(mask).substr(
-        start, end == Text::npos ? Text::npos : end - start);
-    // An empty pattern matches nothing; one with a NUL would be cut short
-    // by the system, so it is no pattern either.
-    if (!pattern.empty() && pattern.find(u'\0') == TextView::npos) {
-      Search(folder, pattern, [&](const WIN32_FIND_DATAW& entry) {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-        if ((entry.dwFileAttributes & kLeftOut) != 0) return;
-        names.push_back(TextFromWide(entry.cFileName));
-      });
+    std::size_t semicolon = rest.find(u';');
+    TextView pattern = rest.substr(0, semicolon);
+    if (!pattern.empty()) {
+      for (const FolderEntry& entry : entries) {
+        if ((entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | kLeftOut)) != 0) continue;
+        if (Matches(pattern, entry)) names.push_back(entry.name);
+      }
     }
-    if (end == Text::npos) break;
-    start = end + 1;
+    if (semicolon == TextView::npos) break;
+    rest.remove_prefix(semicolon + 1);
   }
   SortNamesForListing(names);
   return names;
 }
 
 std::vector<Text> ListSubFolders(const Text& folder) {
-  if (folder.find(u'\0') != Text::npos) {
-    throw WindowsError(FailedCall::kIo, ERROR_INVALID_NAME);
-  }
-  CheckFolder(folder);
   std::vector<Text> names;
-  Search(folder, u"*", [&](const WIN32_FIND_DATAW& entry) {
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
-    if ((entry.dwFileAttributes & kLeftOut) != 0) return;
-    Text name = TextFromWide(entry.cFileName);
-    if (name == u"." || name == u"..") return;
-    names.push_back(std::move(name));
-  });
+  for (FolderEntry& entry : ReadFolder(folder)) {
+    if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+    if ((entry.attributes & kLeftOut) != 0) continue;
+    names.push_back(std::move(entry.name));
+  }
   SortNamesForListing(names);
   return names;
 }
 
 void SortNamesForListing(std::vector<Text>& names) {
-  auto compare = [](const Text& a, const Text& b, DWORD flags) {
-    return CompareStringEx(LOCALE_NAME_USER_DEFAULT, flags, WideChars(a),
-                           static_cast<int>(a.size()), WideChars(b),
-                           static_cast<int>(b.size()), nullptr, nullptr, 0);
-  };
-  std::stable_sort(names.begin(), names.end(),
-                   [&](const Text& a, const Text& b) {
-                     int order = compare(a, b, NORM_IGNORECASE);
-                     if (order != CSTR_EQUAL) return order == CSTR_LESS_THAN;
-                     // Names equal but for case (or equal to the locale) in
-                     // one fixed order: by code unit.
-                     return a < b;
-                   });
+  std::stable_sort(names.begin(), names.end(), [](const Text& a, const Text& b) {
+    int order = CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE,
+                                WideChars(a), static_cast<int>(a.size()),
+                                WideChars(b), static_cast<int>(b.size()),
+                                nullptr, nullptr, 0);
+    if (order != CSTR_EQUAL && order != 0) return order == CSTR_LESS_THAN;
+    return a < b;  // names equal but for case: a fixed order
+  });
 }
 
 }  // namespace hlc
