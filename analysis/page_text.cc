@@ -24,11 +24,12 @@ Text DecodeUtf8OrEmpty(std::string_view bytes) {
 }
 
 // Whether "charset=UTF-8" or `charset="UTF-8"` stands anywhere: one pass
-// over every "charset=" instead of one search per marker.
+// over the "=" of the text instead of one search per marker.
 bool DeclaresUtf8(TextView text) {
-  constexpr TextView kKey = u"charset=";
-  for (std::size_t at = 0; (at = TextPositionFrom(kKey, text, at)) > 0;) {
-    const TextView rest = text.substr(at - 1 + kKey.size());
+  constexpr TextView kKey = u"charset";
+  for (std::size_t at = 0; (at = FindUnit(text, u'=', at)) != TextView::npos; ++at) {
+    if (at < kKey.size() || text.compare(at - kKey.size(), kKey.size(), kKey) != 0) continue;
+    const TextView rest = text.substr(at + 1);
     if (rest.substr(0, 5) == u"UTF-8" || rest.substr(0, 7) == u"\"UTF-8\"") return true;
   }
   return false;
@@ -63,46 +64,46 @@ inline std::uint64_t LoadFour(const char16_t* p) {
 }  // namespace
 
 Text ToLineForm(TextView decoded) {
-  // First pass: where the text ends (its first NUL) and how many line
-  // breaks it has, so the result is allocated once.
-  const char16_t* const begin = decoded.data();
-  const char16_t* end = begin + decoded.size();
-  std::size_t breaks = 0;
-  for (const char16_t* p = begin; p < end;) {
-    if (p + 4 <= end && !HasControlUnit(LoadFour(p))) {
-      p += 4;
-      continue;
-    }
-    if (*p == u'\0') {
-      end = p;
-      break;
-    }
-    breaks += (*p == u'\r') | (*p == u'\n');
-    ++p;
-  }
-  const std::size_t n = static_cast<std::size_t>(end - begin);
-  if (n == 0) return {};
-
-  // Room for every break to grow into CR LF and for a last one; what a CR LF
-  // does not use is cut off at the end.
-  Text out(n + breaks + 2, u'\0');
+  // One pass that stops at the first NUL. Most pages end their lines in
+  // CR LF or LF; room for one more unit per sixteen covers the LF pages, and
+  // a page of shorter lines grows the buffer as it goes.
+  const char16_t* p = decoded.data();
+  const char16_t* const end = p + decoded.size();
+  Text out(decoded.size() + decoded.size() / 16 + 2, u'\0');
   char16_t* o = out.data();
-  for (const char16_t* p = begin; p < end;) {
-    if (p + 4 <= end && !HasControlUnit(LoadFour(p))) {
+  char16_t* limit = out.data() + out.size();
+  bool lineOpen = false;  // some text since the last break
+  while (p < end) {
+    if (p + 4 <= end && limit - o >= 4 && !HasControlUnit(LoadFour(p))) {
       std::memcpy(o, p, 4 * sizeof(char16_t));
       o += 4, p += 4;
+      lineOpen = true;
       continue;
     }
+    if (limit - o < 2) {
+      const std::size_t used = static_cast<std::size_t>(o - out.data());
+      out.resize(out.size() + (end - p) + 2 + out.size() / 8);
+      o = out.data() + used;
+      limit = out.data() + out.size();
+    }
     const char16_t c = *p++;
+    if (c == u'\0') break;
     if (c != u'\r' && c != u'\n') {
       *o++ = c;
+      lineOpen = true;
       continue;
     }
     *o++ = u'\r';
     *o++ = u'\n';
+    lineOpen = false;
     if (c == u'\r' && p < end && *p == u'\n') ++p;
   }
-  if (end[-1] != u'\r' && end[-1] != u'\n') {
+  if (lineOpen) {
+    if (limit - o < 2) {
+      const std::size_t used = static_cast<std::size_t>(o - out.data());
+      out.resize(used + 2);
+      o = out.data() + used;
+    }
     *o++ = u'\r';
     *o++ = u'\n';
   }

@@ -154,7 +154,8 @@ std::string ReadWholeFile(const Text& path) {
   if (!native || native->empty() || native->find('\0') != std::string::npos) {
     ThrowFileOpenError(path, native && native->empty() ? ENOENT : EINVAL);
   }
-  int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK keeps a named pipe from hanging the open; it reads as empty.
+  int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowFileOpenError(path, errno);
   struct Closer {
     int fd;
@@ -164,6 +165,7 @@ std::string ReadWholeFile(const Text& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0) ThrowFileOpenError(path, errno);
   if (S_ISDIR(info.st_mode)) ThrowFileOpenError(path, EISDIR);
+  if (S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   std::string bytes;
   try {
@@ -178,6 +180,7 @@ std::string ReadWholeFile(const Text& path) {
       ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
+        if (errno == EAGAIN) break;  // a pipe with nothing in it
         ThrowFileOpenError(path, errno);
       }
       if (n == 0) break;
