@@ -229,8 +229,8 @@ TEST(FolderListingTestWin32, SystemSearchAgainstTheWildcardRules) {
 }
 
 TEST(FolderListingTestWin32, ListingFollowsTheRulesWhateverTheSearch) {
-  // The lists use the rules, so they are the same under Wine and Windows:
-  // the spec'd examples of the page mask among them.
+  // The lists use the rules, so they are the same under Wine and Windows,
+  // the page mask "*.htm?" first of all.
   TempFolder dir;
   for (const char* name : kNames) dir.Write(name, "x");
   EXPECT_EQ(ListFolderFiles(dir.text(), u"*.htm?"), (Names{u"a.htm", u"B.HTM"}));

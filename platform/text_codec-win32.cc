@@ -110,8 +110,8 @@ Text DecodeAnsi(std::string_view bytes) {
   if (codePage == kCodePage932) return DecodeCodePage932(bytes);
   Text text;
   while (!bytes.empty()) {
-    // Cutting a double-byte code page between pairs would need its lead
-    // bytes; only pages above 1 GB are cut, and then with the system's.
+    // Only texts above 1 GB come in pieces; a piece ends before the last
+    // character that starts in it, so no pair is split.
     std::size_t piece = std::min(bytes.size(), kLargestPiece);
     if (piece < bytes.size()) {
       std::size_t cut = 0;
