@@ -18,7 +18,7 @@ class RecordingBin : public RecycleBin {
 
 Text Nul() { return Text(1, u'\0'); }
 
-TEST(DeleteRequestTest, SelectedEntriesGoInListOrderEachClosedByNul) {
+TEST(DeleteRequestTestPosix, SelectedEntriesGoInListOrderEachClosedByNul) {
   RecordingBin bin;
   DeleteSelectedFiles(T("/site"), {{T("a.gif"), true}, {T("b.png"), false}, {T("c.wav"), true}},
                       bin);
@@ -27,7 +27,7 @@ TEST(DeleteRequestTest, SelectedEntriesGoInListOrderEachClosedByNul) {
   EXPECT_EQ(bin.requests[0], T("/site/a.gif") + Nul() + T("/site/c.wav") + Nul() + Nul());
 }
 
-TEST(DeleteRequestTest, AllSelectedGoInOneRequest) {
+TEST(DeleteRequestTestPosix, AllSelectedGoInOneRequest) {
   RecordingBin bin;
   std::vector<ListEntry> entries;
   for (const char* name : {"z.gif", "a.gif", "日本 語.gif"}) entries.push_back({T(name), true});
@@ -54,11 +54,11 @@ TEST(DeleteRequestTest, NoEntriesMakesNoRequest) {
   EXPECT_TRUE(bin.requests.empty());
 }
 
-TEST(DeleteRequestTest, RootFolderGivesDoubledSeparator) {
+TEST(DeleteRequestTestPosix, RootFolderGivesDoubledSeparator) {
   EXPECT_EQ(BuildPathList(T("/"), {{T("a.gif"), true}}), T("//a.gif") + Nul() + Nul());
 }
 
-TEST(DeleteRequestTest, NamesAreTakenAsTheyStand) {
+TEST(DeleteRequestTestPosix, NamesAreTakenAsTheyStand) {
   // No quoting, trimming or normalising: what the list shows is what goes.
   EXPECT_EQ(BuildPathList(T("/s"), {{T(" a b .gif"), true}, {T("\"q\".gif"), true}}),
             T("/s/ a b .gif") + Nul() + T("/s/\"q\".gif") + Nul() + Nul());

@@ -1,7 +1,6 @@
 #include "cli/runner.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 
@@ -81,9 +80,9 @@ TEST_F(RunnerTest, PlainReportUsesTheWindowsCaptions) {
   }
 }
 
-TEST_F(RunnerTest, UnreadablePageIsAFailureAndTheListsSoFarStay) {
+TEST_F(RunnerTest, UnreadablePageIsAFailureAndTheListsSoFarStayPosix) {
   site_.Write("index.htm", "<img src=\"logo.gif\"><link href=\"x.css\">");
-  ASSERT_EQ(::symlink("b.htm", (site_.path() / "b.htm").c_str()), 0);
+  std::filesystem::create_symlink("b.htm", site_.path() / "b.htm");
   Result r = RunCli({u"--json", site_.text()});
   EXPECT_EQ(r.status, 2);
   // about.html comes first, then b.htm fails: index.htm is never read.
