@@ -23,4 +23,6 @@ std::vector<Text> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+void PrepareConsoleForUtf8() { SetConsoleOutputCP(CP_UTF8); }
+
 }  // namespace hlc

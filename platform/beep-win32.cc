@@ -1,9 +1,0 @@
-#include "platform/beep.h"
-
-#include <windows.h>
-
-namespace hlc {
-
-void SystemBeep() { MessageBeep(MB_OK); }
-
-}  // namespace hlc
