@@ -1,7 +1,5 @@
 #include "analysis/link_resolution.h"
 
-#include <algorithm>
-
 #include "platform/file_system.h"
 
 namespace hlc {
@@ -42,7 +40,6 @@ Text ResolveLinkPath(const Text& targetFolder, TextView target) {
 namespace {
 
 constexpr TextView kNameAttribute = u"name=\"";
-constexpr std::size_t kLongestIndexedName = 256;
 
 Text AnchorPattern(TextView anchor) {
   Text pattern(kNameAttribute);
@@ -79,28 +76,6 @@ bool LinkTargetExists(const Text& targetFolder, TextView pageText, TextView rawT
       return FolderIsPresent(test.subject);
   }
   return false;
-}
-
-PageAnchors::PageAnchors(TextView pageText) : pageText_(pageText) {
-  for (std::size_t at = 0; (at = TextPositionFrom(kNameAttribute, pageText, at)) > 0;) {
-    const std::size_t start = at - 1 + kNameAttribute.size();
-    const std::size_t quote = FindUnit(pageText, u'"', start);
-    if (quote == TextView::npos) break;  // no name after this one is closed either
-    // Names run to the next quote, so in a page of many unclosed `name="`
-    // they overlap; long ones are left to the plain search to keep this linear.
-    if (quote - start <= kLongestIndexedName) names_.push_back(pageText.substr(start, quote - start));
-    at = start;
-  }
-  std::sort(names_.begin(), names_.end());
-}
-
-bool PageAnchors::Contains(TextView anchor) const {
-  // An anchor with a double quote in it can match across the quoted names;
-  // the plain search answers those rare ones, and the very long ones.
-  if (anchor.size() > kLongestIndexedName || FindUnit(anchor, u'"') != TextView::npos) {
-    return TextPosition(AnchorPattern(anchor), pageText_) > 0;
-  }
-  return std::binary_search(names_.begin(), names_.end(), anchor);
 }
 
 }  // namespace hlc

@@ -1,5 +1,7 @@
 #include "analysis/link_resolution.h"
 
+#include "analysis/attribute_index.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
@@ -125,11 +127,16 @@ TEST_F(LinkTargetExistsTest, AnchorsAreLookedUpInThePageTextExactly) {
 
 TEST(PageAnchorsTest, AgreesWithThePlainSearch) {
   const Text page = u"a name=\"x\" name=\"name=\"y\" name=\"\" name=\"q\"\" name=\"open";
-  const PageAnchors anchors(page);
-  for (const Text anchor : {u"x", u"y", u"name=", u"", u"q", u"q\"", u"open", u"x\" name=\"",
-                            u"nope", u"name=\"y"}) {
+  const AttributeIndex index(page);
+  const PageAnchors anchors(index);
+  const std::vector<Text> anchorsAsked = {u"x",    u"y",    u"name=",       u"",
+                                          u"q",    u"q\"",  u"open",        u"x\" name=\"",
+                                          u"nope", u"name=\"y", Text(300, u'a')};
+  for (const Text& anchor : anchorsAsked) {
     const Text pattern = u"name=\"" + anchor + u"\"";
-    EXPECT_EQ(anchors.Contains(anchor), TextPosition(pattern, page) > 0) << Utf8FromText(anchor);
+    const bool found = TextPosition(pattern, page) > 0;
+    EXPECT_EQ(anchors.Contains(anchor), found) << Utf8FromText(anchor);
+    EXPECT_EQ(PageAnchors::Contains(index, anchor), found) << Utf8FromText(anchor);
   }
 }
 
