@@ -224,6 +224,7 @@ class Bench {
 
   bool Print(const std::vector<ListBox*>& all) const {
     bool allShown = true;
+    double slowest = 0;
     std::printf("\nsteps\n");
     for (const StepFigure& step : steps_) {
       // Padded by characters, not bytes: the names hold circled digits.
@@ -245,6 +246,7 @@ class Bench {
         if (i + 1 < figures.ms.size()) worst = std::max(worst, figures.ms[i]);  // not sel read
       }
       std::printf("  %s", worst <= kImmediateMs ? "immediate" : "SLOW");
+      slowest = std::max(slowest, worst);
       if (!figures.faults.isEmpty()) {
         allShown = false;
         std::printf("; NOT SHOWN RIGHT: %s", figures.faults.join(QStringLiteral("; ")).toUtf8().constData());
@@ -258,6 +260,9 @@ class Bench {
         "  list); ctrl = Ctrl+click on a row of that range; End, Home, S+End (Shift+End from the\n"
         "  top), Ctrl+A = keys; sel read = ItemsWithSelection, the copy of every row with its\n"
         "  state that ②, the search and ④ take at their start (not an interaction).\n");
+    std::printf("  slowest interaction %.1f ms: %s; every list shows its first and last rows: %s\n",
+                slowest, slowest <= kImmediateMs ? "immediate" : "NOT immediate",
+                allShown ? "yes" : "NO");
 
     std::size_t rows = 0, bytes = 0;
     for (const ListBox* list : all) {
@@ -266,7 +271,8 @@ class Bench {
     }
     std::printf("\nmemory (KB): peak = ru_maxrss so far, now = resident at that moment\n");
     for (const Memory& m : memory_) {
-      std::printf("  %-36s peak %8ld   now %8ld\n", m.when, m.peakKb, m.currentKb);
+      QString when = QString::fromUtf8(m.when).leftJustified(38);
+      std::printf("  %s peak %8ld   now %8ld\n", when.toUtf8().constData(), m.peakKb, m.currentKb);
     }
     const long base = memory_.front().peakKb;
     const long peak = PeakRssKb();
