@@ -41,6 +41,11 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DHTMLLINKCHECK_BUILD_APP=ON -DHTMLLINKCHECK_BUILD_TESTS=OFF >/dev/null
 fi
+if grep -q '^HTMLLINKCHECK_BUILD_APP:BOOL=OFF' "$build/CMakeCache.txt"; then
+  echo "run_window_bench.sh: $build is configured without the window (HTMLLINKCHECK_BUILD_APP=OFF);" \
+    "give another build folder" >&2
+  exit 2
+fi
 cmake --build "$build" --target window_bench make_bench_site measure_result_lists htmllinkcheck-cli >/dev/null
 build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
 case "$build_type" in
