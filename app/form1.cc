@@ -317,6 +317,11 @@ void TForm1::BitBtn5Click(QObject*) {
 }
 
 void TForm1::CheckSelectedPages() {
+  // The earlier run's rows go first: on a big site they would otherwise stay
+  // in memory beside the new ones until the end of the run.
+  for (ListBox* list : {ListBox1, ListBox2, ListBox4, ListBox5, ListBox6, ListBox7, ListBox9}) {
+    list->Clear();
+  }
   LinkResults results;
   NoticeShowingResults notice(*missingPage_, [&] { ShowLinkResults(results); });
   LinkCheckRun run(TargetFolder, results, notice);

@@ -308,6 +308,45 @@ class Form1Test : public QObject {
     QCOMPARE(form.ListBox2->Count(), 2);
   }
 
+  void laterRunsShowNoRowOfAnEarlierOne() {
+    TempFolder site;
+    WriteSite(site);
+    WindowOnFolder window(site);
+    TForm1& form = *window.form;
+    form.BitBtn5->click();
+    QCOMPARE(Rows(*form.ListBox2), QStringList({"gone.gif", "gone.gif"}));
+
+    // The missing picture comes and index.htm goes: about.html now names a
+    // missing page, and the box for index.htm opens after about.html's rows.
+    site.Write("gone.gif", "x");
+    std::filesystem::remove(site.path() / "index.htm");
+    QList<QStringList> shownBehindTheBox;
+    window.notice.whileShown = [&] {
+      shownBehindTheBox << Rows(*form.ListBox1) << Rows(*form.ListBox2) << Rows(*form.ListBox4)
+                        << Rows(*form.ListBox9);
+    };
+    form.BitBtn5->click();
+    const QList<QStringList> secondRun = {{"gone.gif"}, {"index.htm"}, {"about.html"}, {"UTF以外"}};
+    QCOMPARE(shownBehindTheBox, secondRun);
+    QCOMPARE(QList<QStringList>({Rows(*form.ListBox1), Rows(*form.ListBox2), Rows(*form.ListBox4),
+                                 Rows(*form.ListBox9)}),
+             secondRun);
+    QCOMPARE(Rows(*form.ListBox6), QStringList({"gone.gif"}));
+    QCOMPARE(form.ListBox5->Count(), 0);
+    QCOMPARE(form.ListBox7->Count(), 0);
+
+    // A run that fails at its first page shows nothing of the run before.
+    std::filesystem::remove(site.path() / "about.html");
+    std::filesystem::create_symlink("about.html", site.path() / "about.html");
+    window.notice.whileShown = {};
+    form.BitBtn5->click();
+    QCOMPARE(window.errors.messages.size(), 1);
+    for (ListBox* list : {form.ListBox1, form.ListBox2, form.ListBox4, form.ListBox5,
+                          form.ListBox6, form.ListBox7, form.ListBox9}) {
+      QVERIFY2(list->Count() == 0, qPrintable(list->objectName()));
+    }
+  }
+
   void linkCheckCoversOnlyTheSelectedPages() {
     TempFolder site;
     WriteSite(site);
