@@ -55,7 +55,7 @@ LinkCheckRun::LinkCheckRun(Text targetFolder, LinkResults& results, MissingPageN
 
 void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
   results_.Clear();
-  knownTargets_.clear();
+  knownTargets_.Clear();
   const std::size_t count = pages.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (pages[i].selected) CheckPageLinks(pages[i].name);
@@ -196,9 +196,7 @@ bool LinkCheckRun::AnchorInCurrentPage(TextView anchor) {
 }
 
 void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView target) {
-  auto known = knownTargets_.find(target);
-  if (known == knownTargets_.end()) known = knownTargets_.emplace(Text(target), KnownTarget()).first;
-  KnownTarget& entry = known->second;
+  KnownTarget& entry = knownTargets_.FindOrAdd(target);
 
   bool exists;
   if (attributes_ && pageText.data() == currentPage_.data() &&

@@ -7,12 +7,11 @@
 // PlatformError and the lists keep what was filed up to then.
 #pragma once
 
-#include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/attribute_index.h"
+#include "analysis/known_targets.h"
 #include "analysis/link_resolution.h"
 #include "platform/list_item.h"
 #include "platform/text.h"
@@ -73,25 +72,12 @@ class LinkCheckRun {
 
   bool AnchorInCurrentPage(TextView anchor);
 
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(TextView text) const { return std::hash<TextView>()(text); }
-  };
-  // What each distinct target came to earlier in the run. A site names the
-  // same few pictures and pages thousands of times; the folder is not
-  // expected to change under one run.
-  struct KnownTarget {
-    bool tested = false;
-    TargetTest::Kind kind = TargetTest::Kind::kFile;
-    bool present = false;  // the file or folder test's answer
-    Text anchor;           // the name an anchor target looks for
-    bool filed = false;    // already a row of linkTargets
-  };
-
   Text targetFolder_;
   LinkResults& results_;
   MissingPageNotice& notice_;
-  std::unordered_map<Text, KnownTarget, TextHash, std::equal_to<>> knownTargets_;
+  // Each target is resolved and tested once per run: the folder is not
+  // expected to change under one run.
+  KnownTargets knownTargets_;
   // The page under check, and its anchors once it has asked for more than
   // one: one search answers a single anchor link faster than an index.
   TextView currentPage_;
