@@ -11,12 +11,14 @@ KnownTarget& KnownTargets::FindOrAdd(TextView target) {
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (slot.entry == 0) {
-      entries_.push_back({Text(target), KnownTarget()});
+      entries_.push_back({texts_.size(), target.size(), KnownTarget()});
+      texts_.append(target);
       slot = {hash, static_cast<std::uint32_t>(entries_.size())};
       return entries_.back().known;
     }
-    if (slot.hash == hash && entries_[slot.entry - 1].target == target) {
-      return entries_[slot.entry - 1].known;
+    Entry& entry = entries_[slot.entry - 1];
+    if (slot.hash == hash && TextView(texts_).substr(entry.offset, entry.length) == target) {
+      return entry.known;
     }
   }
 }
@@ -24,6 +26,7 @@ KnownTarget& KnownTargets::FindOrAdd(TextView target) {
 void KnownTargets::Clear() {
   slots_.clear();
   entries_.clear();
+  texts_.clear();
 }
 
 void KnownTargets::Grow() {

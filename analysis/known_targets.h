@@ -16,11 +16,11 @@ struct KnownTarget {
   TargetTest::Kind kind = TargetTest::Kind::kFile;
   bool present = false;  // the file or folder test's answer
   bool filed = false;    // already a row of linkTargets
-  Text anchor;           // the name an anchor target looks for
 };
 
-/// Open addressing over the targets' hashes, the entries in one array: a
-/// lookup touches a slot and its entry, not a chain of nodes.
+/// Open addressing over the targets' hashes, the entries in one array and
+/// their texts in another: a lookup touches a slot, its entry and its text,
+/// not a chain of nodes, and a target costs no allocation of its own.
 class KnownTargets {
  public:
   /// The entry for `target`, new and empty the first time. Valid until the
@@ -34,13 +34,15 @@ class KnownTargets {
     std::uint32_t entry = 0;  // index + 1; 0 is an empty slot
   };
   struct Entry {
-    Text target;
+    std::size_t offset;  // of the target's text in texts_
+    std::size_t length;
     KnownTarget known;
   };
   void Grow();
 
   std::vector<Slot> slots_;
   std::vector<Entry> entries_;
+  Text texts_;
 };
 
 }  // namespace hlc

@@ -202,16 +202,19 @@ void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView 
   if (attributes_ && pageText.data() == currentPage_.data() &&
       pageText.size() == currentPage_.size()) {
     if (!entry.tested) {
-      TargetTest test = ChooseTargetTest(targetFolder_, target);
+      const TargetTest test = ChooseTargetTest(targetFolder_, target);
       entry.kind = test.kind;
-      if (test.kind == TargetTest::Kind::kAnchor) entry.anchor = std::move(test.subject);
       if (test.kind == TargetTest::Kind::kFile) entry.present = FileIsPresent(test.subject);
       if (test.kind == TargetTest::Kind::kFolder) entry.present = FolderIsPresent(test.subject);
       entry.tested = true;
     }
-    // Anchors belong to the page that names them.
-    exists = entry.kind == TargetTest::Kind::kAnchor ? AnchorInCurrentPage(entry.anchor)
-                                                     : entry.present;
+    if (entry.kind == TargetTest::Kind::kAnchor) {
+      // Anchors belong to the page that names them; the name is worked out
+      // again rather than kept for every target.
+      exists = AnchorInCurrentPage(ChooseTargetTest(targetFolder_, target).subject);
+    } else {
+      exists = entry.present;
+    }
   } else {
     // Asked about some other text than the page under check: the rule
     // itself, nothing remembered.
