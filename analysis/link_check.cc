@@ -10,10 +10,6 @@
 namespace hlc {
 namespace {
 
-constexpr TextView kSrc = u"src=\"";
-constexpr TextView kBackground = u"background=\"";
-constexpr TextView kMouseOver = u"onmouseover=\"";
-constexpr TextView kHref = u"href=\"";
 constexpr TextView kQuote = u"\"";
 
 // The next position of a one-character text at or after an offset that only
@@ -27,7 +23,7 @@ class NextOccurrence {
   /// from the start of the text; 0 when there is none.
   std::size_t From(std::size_t from) {
     if (!searched_ || from > found_) {
-      found_ = text_.find(c_, from);
+      found_ = FindUnit(text_, c_, from);
       searched_ = true;
     }
     return found_ == TextView::npos ? 0 : found_ + 1;
@@ -77,31 +73,36 @@ void LinkCheckRun::CheckPageLinks(const Text& pageName) {
   results_.pageCharsets.push_back(page.utf8Declared ? u"UTF-8" : u"UTF以外");
 
   anchors_.reset();
+  anchorQueries_ = 0;
   currentPage_ = page.text;
+  attributes_.emplace(currentPage_);
   ScanSrc(pageName, page.text);
   ScanMouseOver(pageName, page.text);
   ScanHref(pageName, page.text);
   ScanBackground(pageName, page.text);
   anchors_.reset();
+  attributes_.reset();
   currentPage_ = {};
 }
 
 void LinkCheckRun::ScanSrc(const Text& pageName, TextView pageText) {
-  ScanQuotedAttribute(kSrc, pageName, pageText);
+  ScanQuotedAttribute(LinkAttribute::kSrc, pageName, pageText);
 }
 
 void LinkCheckRun::ScanBackground(const Text& pageName, TextView pageText) {
-  ScanQuotedAttribute(kBackground, pageName, pageText);
+  ScanQuotedAttribute(LinkAttribute::kBackground, pageName, pageText);
 }
 
 // The working text W of the written algorithm is pageText from offset `w`
 // on; cutting W's front is moving `w`. Positions below count from 1 over the
 // whole page text.
-void LinkCheckRun::ScanQuotedAttribute(TextView attribute, const Text& pageName,
+void LinkCheckRun::ScanQuotedAttribute(LinkAttribute attribute, const Text& pageName,
                                        TextView pageText) {
+  AttributeCursor next(attribute, pageText, attributes_ ? &*attributes_ : nullptr);
+  const std::size_t length = AttributeText(attribute).size();
   std::size_t w = 0;
-  for (std::size_t p; (p = TextPositionFrom(attribute, pageText, w)) > 0;) {
-    w = p - 1 + attribute.size();
+  for (std::size_t p; (p = next.From(w)) > 0;) {
+    w = p - 1 + length;
     const std::size_t q = TextPositionFrom(kQuote, pageText, w);
     if (q == 0) {
       // No closing quote: one empty target, and no attribute text is left.
@@ -117,9 +118,11 @@ void LinkCheckRun::ScanQuotedAttribute(TextView attribute, const Text& pageName,
 void LinkCheckRun::ScanMouseOver(const Text& pageName, TextView pageText) {
   NextOccurrence comma(pageText, u',');
   NextOccurrence apostrophe(pageText, u'\'');
+  AttributeCursor next(LinkAttribute::kMouseOver, pageText, attributes_ ? &*attributes_ : nullptr);
+  const std::size_t length = AttributeText(LinkAttribute::kMouseOver).size();
   std::size_t w = 0;
-  for (std::size_t p; (p = TextPositionFrom(kMouseOver, pageText, w)) > 0;) {
-    w = p - 1 + kMouseOver.size();
+  for (std::size_t p; (p = next.From(w)) > 0;) {
+    w = p - 1 + length;
     if (std::size_t c = comma.From(w); c > 0) w = c;
     if (std::size_t a = apostrophe.From(w); a > 0) w = a;
     // W is not cut behind the target: the next pass starts after the
@@ -131,9 +134,11 @@ void LinkCheckRun::ScanMouseOver(const Text& pageName, TextView pageText) {
 }
 
 void LinkCheckRun::ScanHref(const Text& pageName, TextView pageText) {
+  AttributeCursor next(LinkAttribute::kHref, pageText, attributes_ ? &*attributes_ : nullptr);
+  const std::size_t length = AttributeText(LinkAttribute::kHref).size();
   std::size_t w = 0;
-  for (std::size_t p; (p = TextPositionFrom(kHref, pageText, w)) > 0;) {
-    w = p - 1 + kHref.size();
+  for (std::size_t p; (p = next.From(w)) > 0;) {
+    w = p - 1 + length;
     const std::size_t q = TextPositionFrom(kQuote, pageText, w);
     Text value;
     if (q > 0) {
@@ -181,21 +186,46 @@ Text LinkCheckRun::ExpandStyleSheet(TextView value) {
   return joined;
 }
 
+bool LinkCheckRun::AnchorInCurrentPage(TextView anchor) {
+  if (!anchors_ && ++anchorQueries_ > 1) anchors_.emplace(currentPage_);
+  if (anchors_) return anchors_->Contains(anchor);
+  Text pattern = u"name=\"";
+  pattern.append(anchor);
+  pattern.push_back(u'"');
+  return TextPosition(pattern, currentPage_) > 0;
+}
+
 void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView target) {
+  auto known = knownTargets_.find(target);
+  if (known == knownTargets_.end()) known = knownTargets_.emplace(Text(target), KnownTarget()).first;
+  KnownTarget& entry = known->second;
+
   bool exists;
   if (pageText.data() == currentPage_.data() && pageText.size() == currentPage_.size()) {
-    if (!anchors_) anchors_.emplace(pageText);
-    exists = LinkTargetExists(targetFolder_, *anchors_, target);
+    if (!entry.tested) {
+      TargetTest test = ChooseTargetTest(targetFolder_, target);
+      entry.kind = test.kind;
+      if (test.kind == TargetTest::Kind::kAnchor) entry.anchor = std::move(test.subject);
+      if (test.kind == TargetTest::Kind::kFile) entry.present = FileIsPresent(test.subject);
+      if (test.kind == TargetTest::Kind::kFolder) entry.present = FolderIsPresent(test.subject);
+      entry.tested = true;
+    }
+    // Anchors belong to the page that names them.
+    exists = entry.kind == TargetTest::Kind::kAnchor ? AnchorInCurrentPage(entry.anchor)
+                                                     : entry.present;
   } else {
+    // Asked about some other text than the page under check: the rule
+    // itself, nothing remembered.
     exists = LinkTargetExists(targetFolder_, pageText, target);
   }
+
   if (!exists) {
     results_.missingTargets.emplace_back(target);
     results_.pagesWithMissing.push_back(pageName);
     return;
   }
-  auto [it, added] = knownTargets_.emplace(target);
-  if (!added) return;
+  if (entry.filed) return;
+  entry.filed = true;
   results_.linkTargets.emplace_back(target);
   const TextView extension = FileExtension(target);
   if (TextPosition(u".htm", extension) > 0) {

@@ -7,11 +7,14 @@
 // PlatformError and the lists keep what was filed up to then.
 #pragma once
 
+#include <functional>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
+#include "analysis/attribute_index.h"
 #include "analysis/link_resolution.h"
+#include "platform/list_item.h"
 #include "platform/text.h"
 
 namespace hlc {
@@ -38,11 +41,8 @@ class MissingPageNotice {
   virtual void ShowMissingPage(const Text& pageName, const Text& message) = 0;
 };
 
-/// The list items of a page list with their selection, in list order.
-struct PageItem {
-  Text name;
-  bool selected = false;
-};
+/// The items of a page list with their selection, in list order.
+using PageItem = ListItem;
 
 class LinkCheckRun {
  public:
@@ -68,16 +68,36 @@ class LinkCheckRun {
   void RecordLink(const Text& pageName, TextView pageText, TextView target);
 
  private:
-  void ScanQuotedAttribute(TextView attribute, const Text& pageName,
+  void ScanQuotedAttribute(LinkAttribute attribute, const Text& pageName,
                            TextView pageText);
+
+  bool AnchorInCurrentPage(TextView anchor);
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(TextView text) const { return std::hash<TextView>()(text); }
+  };
+  // What each distinct target came to earlier in the run. A site names the
+  // same few pictures and pages thousands of times; the folder is not
+  // expected to change under one run.
+  struct KnownTarget {
+    bool tested = false;
+    TargetTest::Kind kind = TargetTest::Kind::kFile;
+    bool present = false;  // the file or folder test's answer
+    Text anchor;           // the name an anchor target looks for
+    bool filed = false;    // already a row of linkTargets
+  };
 
   Text targetFolder_;
   LinkResults& results_;
   MissingPageNotice& notice_;
-  std::unordered_set<Text> knownTargets_;
-  // The page under check and its anchors, gathered at its first anchor link.
+  std::unordered_map<Text, KnownTarget, TextHash, std::equal_to<>> knownTargets_;
+  // The page under check, and its anchors once it has asked for more than
+  // one: one search answers a single anchor link faster than an index.
   TextView currentPage_;
+  int anchorQueries_ = 0;
   std::optional<PageAnchors> anchors_;
+  std::optional<AttributeIndex> attributes_;
 };
 
 /// "<name>がありません。"

@@ -1,7 +1,6 @@
 #include "analysis/link_check.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/error.h"
 #include "test_support/temp_folder.h"
@@ -193,11 +192,11 @@ TEST_F(LinkCheckTest, OnlySelectedPagesInListOrderAndTheListsStartEmpty) {
   EXPECT_TRUE(results_.pageCharsets.empty());
 }
 
-TEST_F(LinkCheckTest, UnreadablePageEndsTheRunKeepingWhatWasFiled) {
+TEST_F(LinkCheckTest, UnreadablePageEndsTheRunKeepingWhatWasFiledPosix) {
   site_.Write("a.htm", "src=\"logo.gif\"");
   // A link to itself is there for the presence test (the entry exists and is
   // no folder) but cannot be opened, even by root.
-  ASSERT_EQ(::symlink("b.htm", (site_.path() / "b.htm").c_str()), 0);
+  std::filesystem::create_symlink("b.htm", site_.path() / "b.htm");
   site_.Write("c.htm", "src=\"p.gif\"");
   EXPECT_THROW(Run({{u"a.htm", true}, {u"b.htm", true}, {u"c.htm", true}}), PlatformError);
   EXPECT_EQ(results_.linkTargets, (Rows{u"logo.gif"}));

@@ -1,5 +1,7 @@
 #include "analysis/link_resolution.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 
 namespace hlc {
@@ -49,56 +51,56 @@ Text AnchorPattern(TextView anchor) {
   return pattern;
 }
 
-template <typename AnchorTest>
-bool TargetExists(const Text& targetFolder, TextView rawTarget, AnchorTest hasAnchor) {
+}  // namespace
+
+TargetTest ChooseTargetTest(const Text& targetFolder, TextView rawTarget) {
   TextView target = rawTarget;
   if (std::size_t p = TextPosition(u".exe+", target); p > 0) {
     target = LeftPart(target, static_cast<std::ptrdiff_t>(p + 3));
   }
-  const Text path = ResolveLinkPath(targetFolder, target);
+  Text path = ResolveLinkPath(targetFolder, target);
+  if (!path.empty() && path[0] == u'#') return {TargetTest::Kind::kAnchor, path.substr(1)};
 
-  if (!path.empty() && path[0] == u'#') return hasAnchor(TextView(path).substr(1));
-
+  // Only the last five characters choose: not the extension, not the disk.
   TextView tail = path;
   if (tail.size() > 4) tail = tail.substr(tail.size() - 5);
-  return TextPosition(u".", tail) > 0 ? FileIsPresent(path) : FolderIsPresent(path);
+  const auto kind = TextPosition(u".", tail) > 0 ? TargetTest::Kind::kFile : TargetTest::Kind::kFolder;
+  return {kind, std::move(path)};
 }
-
-}  // namespace
 
 bool LinkTargetExists(const Text& targetFolder, TextView pageText, TextView rawTarget) {
-  return TargetExists(targetFolder, rawTarget, [pageText](TextView anchor) {
-    return TextPosition(AnchorPattern(anchor), pageText) > 0;
-  });
-}
-
-bool LinkTargetExists(const Text& targetFolder, const PageAnchors& anchors,
-                      TextView rawTarget) {
-  return TargetExists(targetFolder, rawTarget,
-                      [&anchors](TextView anchor) { return anchors.Contains(anchor); });
+  const TargetTest test = ChooseTargetTest(targetFolder, rawTarget);
+  switch (test.kind) {
+    case TargetTest::Kind::kAnchor:
+      return TextPosition(AnchorPattern(test.subject), pageText) > 0;
+    case TargetTest::Kind::kFile:
+      return FileIsPresent(test.subject);
+    case TargetTest::Kind::kFolder:
+      return FolderIsPresent(test.subject);
+  }
+  return false;
 }
 
 PageAnchors::PageAnchors(TextView pageText) : pageText_(pageText) {
-  for (std::size_t from = 0;;) {
-    std::size_t at = pageText.find(kNameAttribute, from);
-    if (at == TextView::npos) break;
-    std::size_t start = at + kNameAttribute.size();
-    std::size_t quote = pageText.find(u'"', start);
+  for (std::size_t at = 0; (at = TextPositionFrom(kNameAttribute, pageText, at)) > 0;) {
+    const std::size_t start = at - 1 + kNameAttribute.size();
+    const std::size_t quote = FindUnit(pageText, u'"', start);
     if (quote == TextView::npos) break;  // no name after this one is closed either
     // Names run to the next quote, so in a page of many unclosed `name="`
     // they overlap; long ones are left to the plain search to keep this linear.
-    if (quote - start <= kLongestIndexedName) names_.insert(pageText.substr(start, quote - start));
-    from = start;
+    if (quote - start <= kLongestIndexedName) names_.push_back(pageText.substr(start, quote - start));
+    at = start;
   }
+  std::sort(names_.begin(), names_.end());
 }
 
 bool PageAnchors::Contains(TextView anchor) const {
   // An anchor with a double quote in it can match across the quoted names;
   // the plain search answers those rare ones, and the very long ones.
-  if (anchor.size() > kLongestIndexedName || anchor.find(u'"') != TextView::npos) {
+  if (anchor.size() > kLongestIndexedName || FindUnit(anchor, u'"') != TextView::npos) {
     return TextPosition(AnchorPattern(anchor), pageText_) > 0;
   }
-  return names_.count(anchor) > 0;
+  return std::binary_search(names_.begin(), names_.end(), anchor);
 }
 
 }  // namespace hlc

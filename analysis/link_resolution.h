@@ -3,7 +3,7 @@
 // other target is joined to the folder and given the file or folder test.
 #pragma once
 
-#include <unordered_set>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -29,11 +29,18 @@ class PageAnchors {
 
  private:
   TextView pageText_;
-  std::unordered_set<TextView> names_;
+  std::vector<TextView> names_;  // sorted, for binary search
 };
 
-/// As above, with the page's anchors already gathered.
-bool LinkTargetExists(const Text& targetFolder, const PageAnchors& anchors,
-                      TextView rawTarget);
+/// What a target comes to before anything is looked up: an anchor to find
+/// in the page's text, or a path for the file test or for the folder test.
+struct TargetTest {
+  enum class Kind { kAnchor, kFile, kFolder };
+  Kind kind;
+  Text subject;  // the anchor's name, or the path
+};
+
+/// The ".exe+" cut, the resolution and the choice of test for `rawTarget`.
+TargetTest ChooseTargetTest(const Text& targetFolder, TextView rawTarget);
 
 }  // namespace hlc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_system.h"
 #include "test_support/temp_folder.h"
 
 namespace hlc {
@@ -55,15 +56,15 @@ TEST(ResolveLinkPathTest, ManyClimbsAreLinear) {
   Text target;
   for (int i = 0; i < 100000; ++i) target += u"../";
   target += u"a.gif";
-  EXPECT_EQ(ResolveLinkPath(u"/site/docs", target), u"/a.gif");
+  EXPECT_EQ(ResolveLinkPath(ToSystemSeparators(u"/site/docs"), target),
+            ToSystemSeparators(u"/a.gif"));
 }
 
 class LinkTargetExistsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"docs/a.gif", "docs/x.html", "docs/page.shtml", "docs/readme",
-                             "docs/a.exe", "docs/x.EXE", "docs/page.htm", "a.gif",
-                             "docs/a.gif?x=1"}) {
+                             "docs/a.exe", "docs/x.EXE", "docs/page.htm", "a.gif"}) {
       site_.Write(name, "x");
     }
     site_.MakeFolder("docs/dir");
@@ -97,13 +98,18 @@ TEST_F(LinkTargetExistsTest, DecidedByTheLastFiveCharacters) {
       {u"a.exe+x", true},
       {u"x.EXE+y", false},       // only the lower-case ".exe+" is cut
       {u"page.htm#nowhere", true},
-      {u"a.gif?x=1", false},     // folder test, though such a file exists
+      {u"a.gif?x=1", false},     // folder test
       {u"a$b.gif", true},        // the folder that holds it
       {u"missing.gif", false},
       {u"/a.gif", true},         // relative to the folder, doubled separator
       {u"http://example.com/a.gif", false},
   };
   for (const Case& c : cases) EXPECT_EQ(Exists(c.target), c.exists) << Utf8FromText(c.target);
+}
+
+TEST_F(LinkTargetExistsTest, QueryPartIsNotCutPosix) {
+  site_.Write("docs/a.gif?x=1", "x");  // no such name on Windows
+  EXPECT_FALSE(Exists(u"a.gif?x=1"));  // the folder test, though the file exists
 }
 
 TEST_F(LinkTargetExistsTest, AnchorsAreLookedUpInThePageTextExactly) {

@@ -1,5 +1,9 @@
 #include "analysis/page_text.h"
 
+#include <cstdint>
+#include <cstring>
+
+
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
 
@@ -19,8 +23,16 @@ Text DecodeUtf8OrEmpty(std::string_view bytes) {
   return text ? std::move(*text) : Text();
 }
 
+// Whether "charset=UTF-8" or `charset="UTF-8"` stands anywhere: one pass
+// over the "=" of the text instead of one search per marker.
 bool DeclaresUtf8(TextView text) {
-  return TextPosition(u"charset=UTF-8", text) > 0 || TextPosition(u"charset=\"UTF-8\"", text) > 0;
+  constexpr TextView kKey = u"charset";
+  for (std::size_t at = 0; (at = FindUnit(text, u'=', at)) != TextView::npos; ++at) {
+    if (at < kKey.size() || text.compare(at - kKey.size(), kKey.size(), kKey) != 0) continue;
+    const TextView rest = text.substr(at + 1);
+    if (rest.substr(0, 5) == u"UTF-8" || rest.substr(0, 7) == u"\"UTF-8\"") return true;
+  }
+  return false;
 }
 
 Text SecondReading(std::string_view bytes) {
@@ -32,35 +44,96 @@ Text SecondReading(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// Whether any of the four code units in `word` is below 14, which takes in
+// NUL, LF and CR: lets the line form pass over ordinary text four units at
+// a time.
+inline bool HasControlUnit(std::uint64_t word) {
+  constexpr std::uint64_t kFourteens = 0x000E000E000E000EULL;
+  constexpr std::uint64_t kHighBits = 0x8000800080008000ULL;
+  return ((word - kFourteens) & ~word & kHighBits) != 0;
+}
+
+inline std::uint64_t LoadFour(const char16_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+}  // namespace
+
 Text ToLineForm(TextView decoded) {
-  decoded = decoded.substr(0, decoded.find(u'\0'));
-  Text out;
-  out.reserve(decoded.size() + 2);
-  std::size_t i = 0;
-  const std::size_t n = decoded.size();
-  while (i < n) {
-    std::size_t end = decoded.find_first_of(u"\r\n", i);
-    if (end == TextView::npos) end = n;
-    out.append(decoded.substr(i, end - i));
-    out.append(u"\r\n");
-    i = end;
-    if (i < n && decoded[i] == u'\r') ++i;
-    if (i < n && decoded[i] == u'\n') ++i;
+  // One pass that stops at the first NUL. Most pages end their lines in
+  // CR LF or LF; room for one more unit per sixteen covers the LF pages, and
+  // a page of shorter lines grows the buffer as it goes.
+  const char16_t* p = decoded.data();
+  const char16_t* const end = p + decoded.size();
+  Text out(decoded.size() + decoded.size() / 16 + 2, u'\0');
+  char16_t* o = out.data();
+  char16_t* limit = out.data() + out.size();
+  bool lineOpen = false;  // some text since the last break
+  while (p < end) {
+    if (p + 4 <= end && limit - o >= 4 && !HasControlUnit(LoadFour(p))) {
+      std::memcpy(o, p, 4 * sizeof(char16_t));
+      o += 4, p += 4;
+      lineOpen = true;
+      continue;
+    }
+    if (limit - o < 2) {
+      const std::size_t used = static_cast<std::size_t>(o - out.data());
+      out.resize(out.size() + (end - p) + 2 + out.size() / 8);
+      o = out.data() + used;
+      limit = out.data() + out.size();
+    }
+    const char16_t c = *p++;
+    if (c == u'\0') break;
+    if (c != u'\r' && c != u'\n') {
+      *o++ = c;
+      lineOpen = true;
+      continue;
+    }
+    *o++ = u'\r';
+    *o++ = u'\n';
+    lineOpen = false;
+    if (c == u'\r' && p < end && *p == u'\n') ++p;
   }
+  if (lineOpen) {
+    if (limit - o < 2) {
+      const std::size_t used = static_cast<std::size_t>(o - out.data());
+      out.resize(used + 2);
+      o = out.data() + used;
+    }
+    *o++ = u'\r';
+    *o++ = u'\n';
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
 PageText LoadPageText(const Text& path) {
+  std::string firstBytes = ReadWholeFile(path);
+  Text first;
   {
-    std::string bytes = ReadWholeFile(path);
-    std::string_view body = bytes;
+    std::string_view body = firstBytes;
     if (StartsWith(body, kUtf8Mark)) body.remove_prefix(kUtf8Mark.size());
-    Text first = ToLineForm(DecodeUtf8OrEmpty(body));
-    if (DeclaresUtf8(first)) return {std::move(first), true};
+    first = DecodeUtf8OrEmpty(body);
   }
+  // The markers hold no line break and no NUL, so looking for them before
+  // the line form gives the same answer and spares building it for pages
+  // that are read again anyway.
+  TextView beforeNul = TextView(first).substr(0, FindUnit(first, u'\0'));
+  if (DeclaresUtf8(beforeNul)) return {ToLineForm(first), true};
+
   // Read again: the file may have changed since, and the second reading is
   // what the page is taken to be.
   std::string bytes = ReadWholeFile(path);
+  // A page of ASCII alone (as many as characters as bytes, and no mark) reads
+  // the same in the code page: when the bytes did not change, the first
+  // decoding is the second one.
+  if (first.size() == firstBytes.size() && bytes == firstBytes) return {ToLineForm(first), false};
+  first = Text();
+  firstBytes = std::string();
   return {ToLineForm(SecondReading(bytes)), false};
 }
 

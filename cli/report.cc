@@ -25,30 +25,32 @@ void WriteSection(std::ostream& out, const char* caption, const std::vector<Text
 std::string JsonString(TextView text) {
   std::string out = "\"";
   char escape[8];
+  std::size_t plain = 0;  // start of the run of characters that need no escape
+  auto flush = [&](std::size_t end) {
+    out += Utf8FromText(text.substr(plain, end - plain));
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
-    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
-                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-    if (pair) {
-      out += Utf8FromText(text.substr(i, 2));
-      ++i;
-    } else if ((c >= 0xD800 && c <= 0xDFFF) || c < 0x20) {
-      switch (c) {
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        default:
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-          out += escape;
-      }
-    } else if (c == u'"') {
-      out += "\\\"";
-    } else if (c == u'\\') {
-      out += "\\\\";
-    } else {
-      out += Utf8FromText(text.substr(i, 1));
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;  // a pair is plain text
+      continue;
+    }
+    if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF)) continue;
+    flush(i);
+    plain = i + 1;
+    switch (c) {
+      case u'"': out += "\\\""; break;
+      case u'\\': out += "\\\\"; break;
+      case u'\n': out += "\\n"; break;
+      case u'\r': out += "\\r"; break;
+      case u'\t': out += "\\t"; break;
+      default:  // other controls and lone surrogates
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+        out += escape;
     }
   }
+  flush(text.size());
   out += '"';
   return out;
 }

@@ -1,7 +1,6 @@
 #include "cli/runner.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 
@@ -81,9 +80,9 @@ TEST_F(RunnerTest, PlainReportUsesTheWindowsCaptions) {
   }
 }
 
-TEST_F(RunnerTest, UnreadablePageIsAFailureAndTheListsSoFarStay) {
+TEST_F(RunnerTest, UnreadablePageIsAFailureAndTheListsSoFarStayPosix) {
   site_.Write("index.htm", "<img src=\"logo.gif\"><link href=\"x.css\">");
-  ASSERT_EQ(::symlink("b.htm", (site_.path() / "b.htm").c_str()), 0);
+  std::filesystem::create_symlink("b.htm", site_.path() / "b.htm");
   Result r = RunCli({u"--json", site_.text()});
   EXPECT_EQ(r.status, 2);
   // about.html comes first, then b.htm fails: index.htm is never read.
@@ -110,6 +109,39 @@ TEST(JsonStringTest, EscapesAndLoneSurrogates) {
   EXPECT_EQ(JsonString(u"a\"b\\c\n\x01日"), "\"a\\\"b\\\\c\\n\\u0001日\"");
   EXPECT_EQ(JsonString(Text(u"x") + char16_t(0xDC80)), "\"x\\udc80\"");
   EXPECT_EQ(JsonString(u"\U0001F600"), "\"\xF0\x9F\x98\x80\"");
+}
+
+}  // namespace
+}  // namespace hlc::cli
+
+namespace hlc::cli {
+namespace {
+
+// The sample site that README's run command opens: its lists are documented
+// in examples/README.md, and a change in the engine that moves any of them
+// shows here.
+TEST(SampleSiteTest, GivesTheDocumentedLists) {
+  CurrentDirectoryGuard guard;
+  Options options;
+  options.folder = TextFromUtf8(HLC_SAMPLE_SITE);
+  options.search = u"ミケ";
+  std::ostringstream notices;
+  const Outcome o = cli::Run(options, notices);
+  using Rows = std::vector<Text>;
+  EXPECT_EQ(o.pages, (Rows{u"about.html", u"diary.html", u"english.html", u"gallery.htm", u"index.html"}));
+  EXPECT_EQ(o.links.pageCharsets, (Rows{u"UTF以外", u"UTF-8", u"UTF以外", u"UTF以外", u"UTF-8"}));
+  EXPECT_EQ(o.links.linkedPages, (Rows{u"index.html", u"index.html#top", u"gallery.htm", u"diary.html",
+                                       u"about.html", u"english.html"}));
+  EXPECT_EQ(o.links.linkedMwFiles, (Rows{u"yume.mw"}));
+  EXPECT_EQ(o.links.linkedOtherFiles,
+            (Rows{u"img/mike2.png", u"style.css", u"", u"img/bg.gif", u"img/line.gif", u"img/icon.gif",
+                  u"img/mike1.png", u"#top", u"logo.gif", u"swap.js", u"img/off.gif", u"img/on.gif"}));
+  EXPECT_EQ(o.links.missingTargets, (Rows{u"img/mike3.png", u"links.html"}));
+  EXPECT_EQ(o.links.pagesWithMissing, (Rows{u"gallery.htm", u"index.html"}));
+  EXPECT_EQ(o.unreferencedFiles, (Rows{u"hoshi.mw", u"mike_old.gif", u"old.bak"}));
+  EXPECT_EQ(o.searchHits, (Rows{u"diary.html", u"gallery.htm", u"index.html", u"---end---"}));
+  EXPECT_FALSE(o.error);
+  EXPECT_TRUE(o.missingPages.empty());
 }
 
 }  // namespace

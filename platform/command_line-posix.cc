@@ -9,4 +9,6 @@ std::vector<Text> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+void PrepareConsoleForUtf8() {}  // terminals here take UTF-8 as it is
+
 }  // namespace hlc

@@ -11,4 +11,8 @@ namespace hlc {
 /// wide command line, whatever `argv` holds.
 std::vector<Text> CommandLineArguments(int argc, char** argv);
 
+/// Makes the console show the program's UTF-8 output as text (a Japanese
+/// Windows console otherwise reads it in code page 932).
+void PrepareConsoleForUtf8();
+
 }  // namespace hlc

@@ -154,7 +154,8 @@ std::string ReadWholeFile(const Text& path) {
   if (!native || native->empty() || native->find('\0') != std::string::npos) {
     ThrowFileOpenError(path, native && native->empty() ? ENOENT : EINVAL);
   }
-  int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK keeps a named pipe from hanging the open; it reads as empty.
+  int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowFileOpenError(path, errno);
   struct Closer {
     int fd;
@@ -164,22 +165,28 @@ std::string ReadWholeFile(const Text& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0) ThrowFileOpenError(path, errno);
   if (S_ISDIR(info.st_mode)) ThrowFileOpenError(path, EISDIR);
+  if (S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   std::string bytes;
   try {
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-      bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    std::vector<char> chunk(1 << 16);
+    // Read straight into the result; the size is a hint, the file may still
+    // grow or shrink while it is read.
+    std::size_t size = S_ISREG(info.st_mode) && info.st_size > 0
+                           ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{1} << 16;
+    bytes.resize(size);
+    std::size_t done = 0;
     for (;;) {
-      ssize_t n = ::read(fd, chunk.data(), chunk.size());
+      if (done == bytes.size()) bytes.resize(bytes.size() * 2);
+      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
+        if (errno == EAGAIN) break;  // a pipe with nothing in it
         ThrowFileOpenError(path, errno);
       }
       if (n == 0) break;
-      bytes.append(chunk.data(), static_cast<std::size_t>(n));
+      done += static_cast<std::size_t>(n);
     }
+    bytes.resize(done);
   } catch (const std::bad_alloc&) {
     throw FileOpenError(AbsolutePath(path), u"メモリが足りないため読み込めません");
   } catch (const std::length_error&) {

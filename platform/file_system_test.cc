@@ -1,7 +1,6 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/error.h"
 #include "test_support/temp_folder.h"
@@ -16,9 +15,9 @@ TEST(PresenceTestPosix, FilesFoldersAndLinks) {
   TempFolder dir;
   dir.Write("a.gif", "GIF");
   dir.MakeFolder("sub");
-  ASSERT_EQ(::symlink("a.gif", (dir.path() / "link.gif").c_str()), 0);
-  ASSERT_EQ(::symlink("nowhere", (dir.path() / "dangling.gif").c_str()), 0);
-  ASSERT_EQ(::symlink("sub", (dir.path() / "linkdir").c_str()), 0);
+  std::filesystem::create_symlink("a.gif", dir.path() / "link.gif");
+  std::filesystem::create_symlink("nowhere", dir.path() / "dangling.gif");
+  std::filesystem::create_symlink("sub", dir.path() / "linkdir");
 
   EXPECT_TRUE(FileIsPresent(dir.Join("a.gif")));
   EXPECT_TRUE(FileIsPresent(dir.Join("link.gif")));
@@ -54,7 +53,7 @@ TEST(PresenceTestPosix, OtherFailuresFollowTheirRule) {
   TempFolder dir;
   // A link that loops fails with ELOOP: the folder test takes it as there,
   // the file test asks for the entry itself, which is there and no folder.
-  ASSERT_EQ(::symlink("loop", (dir.path() / "loop").c_str()), 0);
+  std::filesystem::create_symlink("loop", dir.path() / "loop");
   EXPECT_TRUE(FolderIsPresent(dir.Join("loop")));
   EXPECT_TRUE(FileIsPresent(dir.Join("loop")));
 }

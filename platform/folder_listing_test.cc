@@ -1,7 +1,6 @@
 #include "platform/folder_listing.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/error.h"
 #include "test_support/temp_folder.h"
@@ -47,9 +46,9 @@ TEST_F(FolderListingTest, OnePerMatchingPatternAndEmptyPatterns) {
   EXPECT_TRUE(ListFolderFiles(dir_.text(), u";").empty());
 }
 
-TEST_F(FolderListingTest, LinksArePlainFilesUnlessTheyNameAFolder) {
-  ASSERT_EQ(::symlink("nowhere", (dir_.path() / "dangling.htm").c_str()), 0);
-  ASSERT_EQ(::symlink("Images", (dir_.path() / "linked.htm").c_str()), 0);
+TEST_F(FolderListingTest, LinksArePlainFilesUnlessTheyNameAFolderPosix) {
+  std::filesystem::create_symlink("nowhere", dir_.path() / "dangling.htm");
+  std::filesystem::create_symlink("Images", dir_.path() / "linked.htm");
   EXPECT_EQ(ListFolderFiles(dir_.text(), u"*.htm"),
             Names({u"dangling.htm", u"index.htm"}));
 }

@@ -1,15 +1,60 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace hlc {
 
+std::size_t FindUnit(TextView s, char16_t c, std::size_t from) {
+  // Four code units at a time: XOR leaves a zero unit where `c` stands, and
+  // the classic zero test finds it.
+  const std::uint64_t pattern = 0x0001000100010001ULL * c;
+  const char16_t* p = s.data();
+  std::size_t i = from;
+  for (; i + 4 <= s.size(); i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    word ^= pattern;
+    if (((word - 0x0001000100010001ULL) & ~word & 0x8000800080008000ULL) != 0) break;
+  }
+  for (; i < s.size(); ++i) {
+    if (p[i] == c) return i;
+  }
+  return TextView::npos;
+}
+
+namespace {
+
+// Horspool's search over the code units from `from` on. The skip table is
+// indexed by a code unit's low byte; units that share a low byte share the
+// smallest skip, which keeps every shift safe.
+std::size_t FindFrom(TextView sub, TextView s, std::size_t from) {
+  const std::size_t m = sub.size();
+  if (m == 1) return FindUnit(s, sub[0], from);
+  if (m > 255 || s.size() - from < 64) return s.find(sub, from);
+  unsigned char skip[256];
+  std::memset(skip, static_cast<int>(m), sizeof skip);
+  for (std::size_t i = 0; i + 1 < m; ++i) skip[sub[i] & 0xFF] = static_cast<unsigned char>(m - 1 - i);
+  const char16_t last = sub[m - 1];
+  for (std::size_t i = from; i + m <= s.size();) {
+    const char16_t c = s[i + m - 1];
+    if (c == last && s.compare(i, m - 1, sub.substr(0, m - 1)) == 0) return i;
+    i += skip[c & 0xFF];
+  }
+  return TextView::npos;
+}
+
+}  // namespace
+
 std::size_t TextPositionFrom(TextView sub, TextView s, std::size_t from) {
   if (sub.empty() || from >= s.size() || sub.size() > s.size() - from) return 0;
-  std::size_t at = s.find(sub, from);
+  std::size_t at = FindFrom(sub, s, from);
   // A match may not start on a NUL; that can only happen when `sub` itself
   // starts with one, so the search simply moves on.
-  while (at != TextView::npos && s[at] == u'\0') at = s.find(sub, at + 1);
+  while (at != TextView::npos && s[at] == u'\0') {
+    at = at + 1 < s.size() ? FindFrom(sub, s, at + 1) : TextView::npos;
+  }
   return at == TextView::npos ? 0 : at + 1;
 }
 

@@ -21,6 +21,9 @@ std::size_t TextPosition(TextView sub, TextView s);
 /// by moving an offset instead of copying what is left.
 std::size_t TextPositionFrom(TextView sub, TextView s, std::size_t from);
 
+/// The 0-based index of the first `c` at or after `from`, or npos.
+std::size_t FindUnit(TextView s, char16_t c, std::size_t from = 0);
+
 /// The first n characters of `s` (empty when n <= 0, all when n >= length).
 TextView LeftPart(TextView s, std::ptrdiff_t n);
 /// `s` without its first n characters (unchanged when n <= 0).

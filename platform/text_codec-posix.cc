@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/text_codec.h"
@@ -63,14 +65,29 @@ char16_t Cp932SingleByte(unsigned char b) {
   return kCp932DefaultChar;  // a lead byte standing alone
 }
 
+// The length of the run of ASCII bytes at the start, eight at a time.
+std::size_t AsciiPrefix(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::optional<Text> DecodeUtf8Strict(std::string_view bytes) {
+  // Pages are mostly ASCII: widen that part directly and leave the checking
+  // of the rest to ICU.
+  const std::size_t ascii = AsciiPrefix(bytes);
+  Text out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ascii));
   // ICU counts in int32_t; a larger file goes in pieces cut before a byte
   // that starts a character, so no sequence is split.
   constexpr std::size_t kPiece = std::size_t{1} << 30;
-  Text out;
-  std::size_t done = 0;
+  std::size_t done = ascii;
   while (done < bytes.size()) {
     std::size_t size = std::min(kPiece, bytes.size() - done);
     while (done + size < bytes.size() && size > 0 &&
@@ -93,19 +110,21 @@ std::optional<Text> DecodeUtf8Strict(std::string_view bytes) {
 
 Text DecodeCodePage932(std::string_view bytes) {
   static const Cp932PairTable table;
-  Text out;
-  out.reserve(bytes.size());
+  Text out(bytes.size(), u'\0');  // never more characters than bytes
+  char16_t* o = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
-    if (IsCp932LeadByte(*p) && p + 1 < end && IsCp932TrailByte(p[1])) {
-      out.push_back(table.Pair(p[0], p[1]));
+    if (*p < 0x80) {
+      *o++ = *p++;
+    } else if (IsCp932LeadByte(*p) && p + 1 < end && IsCp932TrailByte(p[1])) {
+      *o++ = table.Pair(p[0], p[1]);
       p += 2;
     } else {
-      out.push_back(Cp932SingleByte(*p));
-      ++p;
+      *o++ = Cp932SingleByte(*p++);
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

@@ -1,0 +1,23 @@
+// The application object: the title from the program file's name, Qt's own
+// texts (buttons of the boxes, edit menus) in Japanese, and a last guard so
+// that no failure leaves the event loop.
+#pragma once
+
+#include <QApplication>
+#include <QTranslator>
+
+namespace hlc {
+
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+
+  /// Shows in the error box what a handler let through instead of ending
+  /// the program; the handlers catch their own failures before this.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  QTranslator qtTexts_;
+};
+
+}  // namespace hlc

@@ -1,0 +1,117 @@
+// The application object and the two boxes of the program: the title, Qt's
+// Japanese texts, the default error box, the missing-page box, and the guard
+// that keeps failures inside the event loop.
+#include <QMessageBox>
+#include <QTimer>
+
+#include <stdexcept>
+
+#include "app/application_title.h"
+#include "app/missing_page_box.h"
+#include "app/window_tests.h"
+#include "platform/error.h"
+
+namespace hlc::testing {
+namespace {
+
+struct BoxSeen {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title;
+  QString text;
+  QList<QMessageBox::StandardButton> buttons;
+  QWidget* parent = nullptr;
+};
+
+// Looks at the modal box as soon as it is open, then closes it.
+void InspectNextBox(BoxSeen& seen) {
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen.icon = box->icon();
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    for (QAbstractButton* button : box->buttons()) seen.buttons << box->standardButton(button);
+    seen.parent = box->parentWidget();
+    box->done(0);
+  });
+}
+
+class FailingObject : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw IoError(5);
+    return QObject::event(event);
+  }
+};
+
+class ApplicationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void titleFromTheProgramFileName_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("installed") << "/usr/bin/htmllinkcheck" << "Htmllinkcheck";
+    QTest::newRow("Windows name") << "C:/Tools/HtmlLinkCheck.exe" << "Htmllinkcheck";
+    QTest::newRow("cut at the first dot") << "/opt/Html.Link.Check" << "Html";
+    QTest::newRow("capitals") << "/x/LINK" << "Link";
+  }
+
+  void titleFromTheProgramFileName() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitleFor(path), title);
+  }
+
+  void applicationUsesItsTitleAndJapaneseQtTexts() {
+    QCOMPARE(QCoreApplication::applicationName(),
+             ApplicationTitleFor(QCoreApplication::applicationFilePath()));
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "&Yes").contains("はい"));
+  }
+
+  void errorBoxHasErrorIconOneOkButtonAndTheTitle() {
+    BoxSeen seen;
+    InspectNextBox(seen);
+    ShowErrorBox("I/O エラー 5");
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.title, QCoreApplication::applicationName());
+    QCOMPARE(seen.text, QString("I/O エラー 5"));
+    QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>({QMessageBox::Ok}));
+  }
+
+  void missingPageBoxHasErrorIconAndOneYesButton() {
+    QWidget owner;
+    owner.show();
+    MissingPageBox notice(&owner);
+    BoxSeen seen;
+    InspectNextBox(seen);
+    notice.ShowMissingPage(u"index.htm", u"index.htmがありません。");
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.text, QString("index.htmがありません。"));
+    QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>({QMessageBox::Yes}));
+    QCOMPARE(seen.parent, &owner);
+  }
+
+  void failuresGoToTheBoxAndNoFurther() {
+    ErrorBoxRecorder errors;
+    RunReportingFailures([] { throw ListIndexError(-1); });
+    RunReportingFailures([] { throw std::runtime_error("plain failure"); });
+    RunReportingFailures([] { throw std::bad_alloc(); });
+    RunReportingFailures([] {});
+    // What a handler lets through, the application object catches.
+    FailingObject failing;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&failing, &event);
+    QCOMPARE(errors.messages,
+             QStringList({"リストのインデックスが範囲を超えています (-1)", "plain failure",
+                          "メモリが足りないため、処理を最後まで続けられませんでした。",
+                          "I/O エラー 5"}));
+  }
+};
+
+RegisterWindowTest<ApplicationTest> registered;
+
+}  // namespace
+}  // namespace hlc::testing
+
+#include "application_test.moc"

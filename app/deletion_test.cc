@@ -1,0 +1,172 @@
+// The whole clean-up in the window on a real trash: ② and ③ on a folder,
+// then ④ with the confirmation answered by the test.
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/trash_deleter.h"
+#include "app/window_tests.h"
+#include "platform/trash_test_support.h"
+
+namespace hlc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Answers the deleter's questions in place of a person, and keeps them.
+class AnsweringPrompts : public TrashPrompts {
+ public:
+  bool answer = true;
+  std::vector<Text> questions;
+  std::vector<std::vector<TrashFailure>> reports;
+
+  bool Confirm(const Text& question) override {
+    questions.push_back(question);
+    return answer;
+  }
+  void BeginProgress(int) override {}
+  bool ProgressCancelled(int, const Text&) override { return false; }
+  void EndProgress() override {}
+  void ReportFailures(const std::vector<TrashFailure>& failures) override {
+    reports.push_back(failures);
+  }
+};
+
+/// The real deleter behind a counter of requests.
+class CountingBin : public RecycleBin {
+ public:
+  explicit CountingBin(TrashPrompts& prompts) : deleter_(prompts) {}
+  void DeleteFiles(const Text& pathList) override {
+    requests.push_back(pathList);
+    deleter_.DeleteFiles(pathList);
+  }
+  std::vector<Text> requests;
+
+ private:
+  TrashDeleter deleter_;
+};
+
+fs::path U8(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+// Files of the site with their bytes; the pages link logo.gif only.
+const std::map<std::string, std::string> kSite = {
+    {"index.htm", "<img src=\"logo.gif\">"},
+    {"logo.gif", "GIF logo"},
+    {"a.gif", "GIF a"},
+    {"b b.png", "PNG b"},
+    {"写真.jpg", "JPG"},
+    {"old.bak", "old"},
+};
+
+class DeletionTest : public QObject {
+  Q_OBJECT
+
+ private:
+  void WriteSite(const TempFolder& site) {
+    for (const auto& [name, bytes] : kSite) site.Write(name, bytes);
+    EmptyTrash(HomeTrash());
+  }
+  // Each file is in place or in the trash with its .trashinfo: never lost.
+  void ExpectNothingLost(const TempFolder& site) {
+    for (const auto& [name, bytes] : kSite) {
+      const std::string why = WhyLost(site.path() / U8(name), bytes);
+      QVERIFY2(why.empty(), why.c_str());
+    }
+  }
+  bool InPlace(const TempFolder& site, const std::string& name) {
+    return fs::exists(site.path() / U8(name));
+  }
+  void CheckAndList(TForm1& form) {
+    QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+  }
+
+ private slots:
+  void yesMovesExactlyTheSelectedFiles() {
+    TempFolder site;
+    WriteSite(site);
+    AnsweringPrompts prompts;
+    CountingBin bin(prompts);
+    WindowOnFolder window(site, &bin);
+    TForm1& form = *window.form;
+    CheckAndList(form);
+    QCOMPARE(Rows(*form.ListBox3), QStringList({"a.gif", "b b.png", "old.bak", "写真.jpg"}));
+    QCOMPARE(SelectedRows(*form.ListBox3), AllRows(*form.ListBox3));
+
+    ClickRow(form.ListBox3, 2, Qt::ControlModifier);  // keep old.bak
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+
+    QCOMPARE(bin.requests.size(), std::size_t{1});
+    QCOMPARE(prompts.questions, std::vector<Text>({u"これらの 3 個の項目をごみ箱に移動しますか?"}));
+    for (const char* name : {"a.gif", "b b.png", "写真.jpg"}) {
+      QVERIFY2(!InPlace(site, name), name);
+      QCOMPARE(TrashedAs(HomeTrash(), site.path() / U8(name)).size(), std::size_t{1});
+    }
+    QVERIFY(InPlace(site, "old.bak"));
+    QVERIFY(InPlace(site, "logo.gif"));
+    ExpectNothingLost(site);
+    QVERIFY(prompts.reports.empty());
+    // The listing keeps its entries and selection; the file list follows the disk.
+    QCOMPARE(Rows(*form.ListBox3), QStringList({"a.gif", "b b.png", "old.bak", "写真.jpg"}));
+    QCOMPARE(SelectedRows(*form.ListBox3), QList<int>({0, 1, 3}));
+    QCOMPARE(Rows(*form.FileListBox3), QStringList({"index.htm", "logo.gif", "old.bak"}));
+    QVERIFY(window.errors.messages.isEmpty());
+  }
+
+  void noMovesNothing() {
+    TempFolder site;
+    WriteSite(site);
+    AnsweringPrompts prompts;
+    prompts.answer = false;
+    CountingBin bin(prompts);
+    WindowOnFolder window(site, &bin);
+    CheckAndList(*window.form);
+    QTest::mouseClick(window.form->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(prompts.questions.size(), std::size_t{1});
+    for (const auto& [name, bytes] : kSite) QVERIFY2(InPlace(site, name), name.c_str());
+    QVERIFY(ListTrash(HomeTrash()).empty());
+  }
+
+  void emptyListOrNoSelectionMovesNothing() {
+    TempFolder site;
+    WriteSite(site);
+    AnsweringPrompts prompts;
+    CountingBin bin(prompts);
+    WindowOnFolder window(site, &bin);
+    TForm1& form = *window.form;
+
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);  // nothing listed yet
+    QVERIFY(bin.requests.empty());
+
+    CheckAndList(form);
+    form.ListBox3->clearSelection();
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    // The request still goes, holding nothing but the closing NULs.
+    QCOMPARE(bin.requests, std::vector<Text>({Text(u"\0", 1)}));
+    QVERIFY(prompts.questions.empty());
+    for (const auto& [name, bytes] : kSite) QVERIFY2(InPlace(site, name), name.c_str());
+  }
+
+  void vanishedFileIsReportedAndTheRestMove() {
+    TempFolder site;
+    WriteSite(site);
+    AnsweringPrompts prompts;
+    CountingBin bin(prompts);
+    WindowOnFolder window(site, &bin);
+    CheckAndList(*window.form);
+    fs::remove(site.path() / "a.gif");  // gone between ③ and ④
+    QTest::mouseClick(window.form->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(prompts.reports.size(), std::size_t{1});
+    QCOMPARE(prompts.reports[0].size(), std::size_t{1});
+    QCOMPARE(Q(prompts.reports[0][0].path), Q(site.Join("a.gif")));
+    for (const char* name : {"b b.png", "old.bak", "写真.jpg"}) QVERIFY2(!InPlace(site, name), name);
+    QVERIFY(InPlace(site, "logo.gif"));
+  }
+};
+
+RegisterWindowTest<DeletionTest> registered;
+
+}  // namespace
+}  // namespace hlc::testing
+
+#include "deletion_test.moc"

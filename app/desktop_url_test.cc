@@ -1,0 +1,60 @@
+// What the desktop shell opens for each text the window hands it.
+#include "app/desktop_url.h"
+#include "app/window_tests.h"
+
+namespace hlc::testing {
+namespace {
+
+class DesktopUrlTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void urls_data() {
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");  // "<folder>" stands for the test folder
+    QTest::newRow("page") << "OPEN" << "\"index.htm\"" << "file://<folder>/index.htm";
+    QTest::newRow("sub-folder") << "OPEN" << "\"img/a b.gif\"" << "file://<folder>/img/a%20b.gif";
+    QTest::newRow("backslash") << "OPEN" << "\"img\\a b.gif\"" << "file://<folder>/img/a%20b.gif";
+    QTest::newRow("parent") << "OPEN" << "\"../up.htm\"" << "file://<parent>/up.htm";
+    QTest::newRow("absolute") << "OPEN" << "\"<folder>/index.htm\"" << "file://<folder>/index.htm";
+    QTest::newRow("web") << "OPEN" << "\"https://example.org/a?b=1#c\""
+                         << "https://example.org/a?b=1#c";
+    QTest::newRow("mail") << "OPEN" << "\"mailto:someone@example.org\""
+                          << "mailto:someone@example.org";
+    QTest::newRow("missing file") << "OPEN" << "\"gone.gif\"" << "";
+    QTest::newRow("anchor") << "OPEN" << "\"#top\"" << "";
+    QTest::newRow("page with anchor") << "OPEN" << "\"index.htm#part\"" << "";
+    QTest::newRow("end line") << "OPEN" << "\"---end---\"" << "";
+    QTest::newRow("empty") << "OPEN" << "\"\"" << "";
+    QTest::newRow("folder") << "explore" << "\"<folder>/\"" << "file://<folder>";
+    QTest::newRow("root") << "explore" << "\"//\"" << "file:///";
+    QTest::newRow("no folder") << "explore" << "\"<folder>/gone/\"" << "";
+    QTest::newRow("unknown verb") << "print" << "\"index.htm\"" << "";
+  }
+
+  void urls() {
+    QFETCH(QString, verb);
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    TempFolder folder;
+    folder.Write("index.htm", "x");
+    folder.Write("img/a b.gif", "x");
+    folder.Write("../up.htm", "x");
+    const QString path = Q(folder.text());
+    const QString parent = path.left(path.lastIndexOf('/'));
+    auto fill = [&](QString text) {
+      return text.replace("<folder>", path).replace("<parent>", parent);
+    };
+    QUrl url = DesktopUrlFor(ToText(verb), ToText(fill(file)), folder.text());
+    QCOMPARE(url.toString(QUrl::FullyEncoded), fill(expected));
+    std::filesystem::remove(folder.path() / "../up.htm");
+  }
+};
+
+RegisterWindowTest<DesktopUrlTest> registered;
+
+}  // namespace
+}  // namespace hlc::testing
+
+#include "desktop_url_test.moc"

@@ -1,0 +1,201 @@
+#include "app/directory_list_box.h"
+
+#include <utility>
+
+#include <QAbstractListModel>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "app/error_box.h"
+#include "app/qt_text.h"
+#include "platform/drives.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/folder_listing.h"
+
+namespace hlc {
+
+enum class FolderKind { kOpen, kCurrent, kClosed };
+
+struct FolderEntry {
+  Text name;
+  Text path;
+  int depth = 0;
+  FolderKind kind = FolderKind::kClosed;
+};
+
+class DirectoryListModel : public QAbstractListModel {
+ public:
+  static constexpr int kDepthRole = Qt::UserRole;
+
+  explicit DirectoryListModel(QObject* parent)
+      : QAbstractListModel(parent),
+        open_(QStringLiteral(":/icons/folder_open.xpm")),
+        current_(QStringLiteral(":/icons/folder_current.xpm")),
+        closed_(QStringLiteral(":/icons/folder_closed.xpm")) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const FolderEntry& entry = entries_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+      case Qt::DisplayRole:
+        return ToQString(entry.name);
+      case Qt::DecorationRole:
+        return entry.kind == FolderKind::kOpen      ? open_
+               : entry.kind == FolderKind::kCurrent ? current_
+                                                    : closed_;
+      case kDepthRole:
+        return entry.depth;
+      default:
+        return {};
+    }
+  }
+
+  const std::vector<FolderEntry>& Entries() const { return entries_; }
+
+  void SetEntries(std::vector<FolderEntry> entries) {
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+  }
+
+ private:
+  std::vector<FolderEntry> entries_;
+  QIcon open_;
+  QIcon current_;
+  QIcon closed_;
+};
+
+namespace {
+
+constexpr int kIndentPerLevel = 8;
+
+// Indents each entry by its depth in the tree.
+class IndentingDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem indented = option;
+    indented.rect.setLeft(option.rect.left() +
+                          kIndentPerLevel * index.data(DirectoryListModel::kDepthRole).toInt());
+    QStyledItemDelegate::paint(painter, indented, index);
+  }
+};
+
+// The root of `folder`: "/" on POSIX, "x:\" on Windows.
+Text RootOf(const Text& folder) {
+  if (!folder.empty() && folder[0] == PathSeparator()) return Text(1, PathSeparator());
+  return folder.substr(0, 3);
+}
+
+Text JoinPath(const Text& folder, const Text& name) {
+  if (!folder.empty() && folder.back() == PathSeparator()) return folder + name;
+  return folder + PathSeparator() + name;
+}
+
+std::vector<FolderEntry> EntriesFor(const Text& folder, const std::vector<Text>& subFolders) {
+  std::vector<FolderEntry> entries;
+  Text root = RootOf(folder);
+  entries.push_back({root, root, 0, FolderKind::kOpen});
+  Text path = root;
+  std::size_t start = root.size();
+  while (start < folder.size()) {
+    std::size_t end = folder.find(PathSeparator(), start);
+    if (end == Text::npos) end = folder.size();
+    if (end > start) {
+      Text name = folder.substr(start, end - start);
+      path = JoinPath(path, name);
+      entries.push_back({name, path, static_cast<int>(entries.size()), FolderKind::kOpen});
+    }
+    start = end + 1;
+  }
+  entries.back().kind = FolderKind::kCurrent;
+  int subDepth = static_cast<int>(entries.size());
+  for (const Text& name : subFolders) {
+    entries.push_back({name, JoinPath(folder, name), subDepth, FolderKind::kClosed});
+  }
+  return entries;
+}
+
+}  // namespace
+
+DirectoryListBox::DirectoryListBox(QWidget* parent)
+    : QListView(parent), model_(new DirectoryListModel(this)) {
+  setModel(model_);
+  setItemDelegate(new IndentingDelegate(this));
+  setSelectionMode(SingleSelection);
+  setEditTriggers(NoEditTriggers);
+  setUniformItemSizes(true);
+  setIconSize(QSize(16, 16));
+  RunReportingFailures([this] { ShowFolder(CurrentDirectory()); });
+}
+
+Text DirectoryListBox::Drive() const { return DriveRootOf(directory_); }
+
+void DirectoryListBox::SetDrive(const Text& drive) {
+  if (drive.empty() || drive == Drive()) return;
+  MoveTo(drive);
+}
+
+int DirectoryListBox::Count() const { return model_->rowCount(); }
+
+int DirectoryListBox::ItemIndex() const {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+Text DirectoryListBox::GetItemPath(int index) const {
+  if (index < 0 || index >= Count()) return {};
+  return model_->Entries()[static_cast<std::size_t>(index)].path;
+}
+
+void DirectoryListBox::OpenCurrent() { MoveTo(GetItemPath(ItemIndex())); }
+
+void DirectoryListBox::MoveTo(const Text& path) {
+  // Folder names compare exactly: the file systems here keep letter case.
+  if (path.empty() || path == directory_) return;
+  Text previous = directory_;
+  ChangeCurrentDirectory(path);
+  try {
+    ShowFolder(CurrentDirectory());
+  } catch (const PlatformError&) {
+    // Entered but not readable: go back, so nothing has moved.
+    ChangeCurrentDirectory(previous);
+    throw;
+  }
+  emit Change();
+}
+
+void DirectoryListBox::ShowFolder(const Text& folder) {
+  std::vector<FolderEntry> entries = EntriesFor(folder, ListSubFolders(folder));
+  int current = 0;
+  while (entries[static_cast<std::size_t>(current)].kind != FolderKind::kCurrent) ++current;
+  directory_ = folder;
+  model_->SetEntries(std::move(entries));
+  setCurrentIndex(model_->index(current));
+  scrollTo(model_->index(current));
+}
+
+void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  QListView::mouseDoubleClickEvent(event);
+  RunReportingFailures([this] { OpenCurrent(); });
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    RunReportingFailures([this] { OpenCurrent(); });
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+}  // namespace hlc

@@ -1,0 +1,206 @@
+// The file list, the directory list and the drive selector on their own, on
+// real temporary folders.
+#include <QSignalSpy>
+
+#include "app/directory_list_box.h"
+#include "app/drive_combo_box.h"
+#include "app/file_list_box.h"
+#include "app/window_tests.h"
+#include "platform/drives.h"
+#include "platform/error.h"
+
+namespace hlc::testing {
+namespace {
+
+void WriteFiles(const TempFolder& folder) {
+  for (const char* name : {"a.htm", "B.html", "c.HTM", "d.htmx", "e.html5", "img.GIF",
+                           "img2.gif", "noext", ".hidden.htm", ".hidden.gif"}) {
+    folder.Write(name, "x");
+  }
+  folder.MakeFolder("dir.htm");
+  folder.MakeFolder("pics.gif");
+}
+
+class FileWidgetsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fileListMasks_data() {
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("pages") << "*.htm?" << QStringList({"a.htm", "B.html", "c.HTM", "d.htmx"});
+    QTest::newRow("everything")
+        << "*.*"
+        << QStringList({"a.htm", "B.html", "c.HTM", "d.htmx", "e.html5", "img.GIF", "img2.gif",
+                        "noext"});
+    QTest::newRow("overlapping patterns list a file twice")
+        << "*.gif;img*" << QStringList({"img.GIF", "img.GIF", "img2.gif", "img2.gif"});
+    QTest::newRow("empty mask") << "" << QStringList();
+    QTest::newRow("empty patterns") << ";" << QStringList();
+    QTest::newRow("blank is part of the pattern") << " *.gif" << QStringList();
+    QTest::newRow("exact name") << "noext" << QStringList({"noext"});
+  }
+
+  void fileListMasks() {
+    QFETCH(QString, mask);
+    QFETCH(QStringList, rows);
+    TempFolder folder;
+    WriteFiles(folder);
+    CurrentDirectoryGuard guard;
+    std::filesystem::current_path(folder.path());
+    FileListBox list(u"*.*", true, nullptr);
+    list.SetMask(ToText(mask));
+    QCOMPARE(Rows(list), rows);
+    QCOMPARE(Q(list.Mask()), mask);
+  }
+
+  void fileListReadsOnlyWhenSomethingChanged() {
+    TempFolder folder;
+    WriteFiles(folder);
+    CurrentDirectoryGuard guard;
+    std::filesystem::current_path(folder.path());
+    FileListBox list(u"*.htm?", true, nullptr);
+    QCOMPARE(list.Count(), 4);
+    folder.Write("new.htm", "x");
+    list.SetMask(u"*.htm?");  // the mask in force: no reading
+    list.SetDirectory(folder.text());
+    QCOMPARE(list.Count(), 4);
+    list.SetMask(u"*.HTM?");  // letter case counts in the comparison
+    QCOMPARE(list.Count(), 5);
+    folder.Write("newer.htm", "x");
+    list.Update();
+    QCOMPARE(list.Count(), 6);
+  }
+
+  void fileListMovesAndMakesItsFolderCurrent() {
+    TempFolder folder;
+    WriteFiles(folder);
+    folder.Write("sub/s.htm", "x");
+    CurrentDirectoryGuard guard;
+    std::filesystem::current_path(folder.path());
+    FileListBox list(u"*.htm?", false, nullptr);
+    list.SetDirectory(folder.Join("sub") + u"/");
+    QCOMPARE(Q(list.Directory()), Q(folder.Join("sub")));  // the system's spelling
+    QCOMPARE(Rows(list), QStringList({"s.htm"}));
+    QCOMPARE(CurrentFolder(), Q(folder.Join("sub")));
+    std::filesystem::current_path(folder.path());
+    list.Update();
+    QCOMPARE(CurrentFolder(), Q(folder.Join("sub")));
+  }
+
+  void fileListOfAVanishedFolderKeepsItsEntries() {
+    TempFolder folder;
+    folder.Write("sub/s.htm", "x");
+    CurrentDirectoryGuard guard;
+    std::filesystem::current_path(folder.path() / "sub");
+    FileListBox list(u"*.*", true, nullptr);
+    std::filesystem::current_path(folder.path());
+    std::filesystem::remove_all(folder.path() / "sub");
+    try {
+      list.Update();
+      QFAIL("no failure");
+    } catch (const PlatformError& failure) {
+      QCOMPARE(Q(failure.message()), QString("I/O エラー 2"));
+    }
+    QCOMPARE(Rows(list), QStringList({"s.htm"}));
+  }
+
+  void directoryListShowsTheTreeDownToTheFolder() {
+    TempFolder folder;
+    folder.MakeFolder("one/two/zeta");
+    folder.MakeFolder("one/two/Alpha");
+    folder.MakeFolder("one/two/beta");
+    folder.MakeFolder("one/two/.git");
+    folder.Write("one/two/file.txt", "x");
+    CurrentDirectoryGuard guard;
+    std::filesystem::current_path(folder.path() / "one/two");
+    DirectoryListBox list(nullptr);
+
+    const Text two = folder.Join("one/two");
+    QCOMPARE(Q(list.Directory()), Q(two));
+    QStringList paths;
+    for (int i = 0; i < list.Count(); ++i) paths << Q(list.GetItemPath(i));
+    QStringList expected{"/"};
+    Text path;
+    for (const auto& part : std::filesystem::path(Utf8FromText(two)).relative_path()) {
+      path += u"/" + T(part.string());
+      expected << Q(path);
+    }
+    expected << Q(two + u"/Alpha") << Q(two + u"/beta") << Q(two + u"/zeta");
+    QCOMPARE(paths, expected);
+    QCOMPARE(list.model()->index(0, 0).data().toString(), QString("/"));
+    QCOMPARE(list.model()->index(list.Count() - 4, 0).data().toString(), QString("two"));
+    QCOMPARE(Q(list.GetItemPath(list.ItemIndex())), Q(two));
+    QCOMPARE(Q(list.GetItemPath(list.Count())), QString());
+    QCOMPARE(Q(list.GetItemPath(-1)), QString());
+  }
+
+  void directoryListAtTheRoot() {
+    CurrentDirectoryGuard guard;
+    std::filesystem::current_path("/");
+    DirectoryListBox list(nullptr);
+    QCOMPARE(Q(list.Directory()), QString("/"));
+    QCOMPARE(list.ItemIndex(), 0);
+    QVERIFY(list.Count() > 1);
+    const QString first = list.model()->index(1, 0).data().toString();
+    QCOMPARE(Q(list.GetItemPath(1)), "/" + first);  // one separator after the root
+  }
+
+  void directoryListMovesOnlyToAnotherFolder() {
+    TempFolder folder;
+    folder.MakeFolder("sub");
+    CurrentDirectoryGuard guard;
+    std::filesystem::current_path(folder.path());
+    DirectoryListBox list(nullptr);
+    QSignalSpy moves(&list, &DirectoryListBox::Change);
+    list.OpenCurrent();  // the current folder's own entry
+    QCOMPARE(moves.count(), 0);
+
+    int sub = list.Count() - 1;
+    list.setCurrentIndex(list.model()->index(sub, 0));
+    list.OpenCurrent();
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(Q(list.Directory()), Q(folder.Join("sub")));
+    QCOMPARE(CurrentFolder(), Q(folder.Join("sub")));
+    QCOMPARE(list.Count(), sub + 1);  // "sub" is now the last, current entry
+  }
+
+  void directoryListStaysWhenTheFolderCannotBeEntered() {
+    TempFolder folder;
+    folder.MakeFolder("sub");
+    CurrentDirectoryGuard guard;
+    std::filesystem::current_path(folder.path());
+    DirectoryListBox list(nullptr);
+    QSignalSpy moves(&list, &DirectoryListBox::Change);
+    std::filesystem::remove(folder.path() / "sub");
+    list.setCurrentIndex(list.model()->index(list.Count() - 1, 0));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, list.OpenCurrent());
+    QCOMPARE(moves.count(), 0);
+    QCOMPARE(Q(list.Directory()), Q(folder.text()));
+    QCOMPARE(CurrentFolder(), Q(folder.text()));
+  }
+
+  void driveSelectorShowsTheDrivesAndTheCurrentOne() {
+    TempFolder folder;
+    CurrentDirectoryGuard guard;
+    std::filesystem::current_path(folder.path());
+    DriveComboBox drives(nullptr);
+    const auto listed = ListDrives();
+    QCOMPARE(drives.count(), static_cast<int>(listed.size()));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      QCOMPARE(drives.itemText(static_cast<int>(i)), Q(listed[i].displayText));
+      QVERIFY(!drives.itemIcon(static_cast<int>(i)).isNull());
+    }
+    QCOMPARE(Q(drives.Drive()), Q(DriveRootOf(folder.text())));
+    QSignalSpy changes(&drives, &DriveComboBox::Change);
+    emit drives.activated(drives.currentIndex());  // the same drive again
+    QCOMPARE(changes.count(), 1);
+  }
+};
+
+RegisterWindowTest<FileWidgetsTest> registered;
+
+}  // namespace
+}  // namespace hlc::testing
+
+#include "file_widgets_test.moc"

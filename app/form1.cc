@@ -1,0 +1,437 @@
+#include "app/form1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QPalette>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "analysis/text_search.h"
+#include "app/error_box.h"
+#include "app/missing_page_box.h"
+#include "app/qt_text.h"
+#include "app/trash_deleter.h"
+#include "cleanup/delete_request.h"
+#include "cleanup/unreferenced_files.h"
+#include "platform/file_system.h"
+
+// The pictures are compiled into the window library; a static library's
+// resources must be registered by hand.
+static void RegisterPictures() { Q_INIT_RESOURCE(icons); }
+
+namespace hlc {
+namespace {
+
+constexpr int kItemHeight = 12;
+
+// Shows the lists filled so far before the box opens: its modal loop paints
+// the window behind it.
+class NoticeShowingResults : public MissingPageNotice {
+ public:
+  NoticeShowingResults(MissingPageNotice& notice, std::function<void()> showResults)
+      : notice_(notice), showResults_(std::move(showResults)) {}
+
+  void Beep() override { notice_.Beep(); }
+  void ShowMissingPage(const Text& pageName, const Text& message) override {
+    showResults_();
+    notice_.ShowMissingPage(pageName, message);
+  }
+
+ private:
+  MissingPageNotice& notice_;
+  std::function<void()> showResults_;
+};
+
+QFont WindowFont() {
+  QFont font;
+  // Where the Windows font is missing, IPA's P Gothic has the same metrics.
+  // A list of families, because fontconfig would otherwise answer the missing
+  // name with some Latin font.
+  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
+  font.setPixelSize(12);
+  return font;
+}
+
+Text Quoted(const Text& text) { return u"\"" + text + u"\""; }
+
+}  // namespace
+
+TForm1::TForm1(FormSeams seams, QWidget* parent)
+    : QWidget(parent),
+      shell_(seams.shell),
+      missingPage_(seams.missingPage),
+      recycleBin_(seams.recycleBin) {
+  RegisterPictures();
+  if (!shell_) {
+    systemShell_ = MakeSystemShell();
+    shell_ = systemShell_.get();
+  }
+  if (!missingPage_) {
+    missingPageBox_ = std::make_unique<MissingPageBox>(this);
+    missingPage_ = missingPageBox_.get();
+  }
+  if (!recycleBin_) {
+    systemRecycleBin_ = NewWindowRecycleBin(this);
+    recycleBin_ = systemRecycleBin_.get();
+  }
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("HTMLリンクのチェック"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/window_icon.xpm")));
+  setFont(WindowFont());
+  resize(kDesignWidth, kDesignHeight);
+  CreateControls();
+  BindEvents();
+  SetTabOrder();
+  FileListBox3->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Place(QWidget* control, const QRect& design, Anchor anchor) {
+  control->setGeometry(design);
+  placements_.push_back({control, design, anchor});
+}
+
+void TForm1::CreateControls() {
+  auto button = [this](const char* name, const char* caption, QRect design) {
+    auto* control = new QPushButton(QString::fromUtf8(caption), this);
+    control->setObjectName(QString::fromUtf8(name));
+    Place(control, design, Anchor::kTop);
+    return control;
+  };
+  auto edit = [this](const char* name, const char* text, QRect design) {
+    auto* control = new QLineEdit(QString::fromUtf8(text), this);
+    control->setObjectName(QString::fromUtf8(name));
+    Place(control, design, Anchor::kTop);
+    return control;
+  };
+  auto list = [this](const char* name, const char* hint, QRect design, Anchor anchor,
+                     QColor textColour = Qt::black) {
+    auto* control = new ListBox(true, kItemHeight, this);
+    control->setObjectName(QString::fromUtf8(name));
+    control->setToolTip(QString::fromUtf8(hint));
+    QPalette colours = control->palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Text, textColour);
+    control->setPalette(colours);
+    Place(control, design, anchor);
+    return control;
+  };
+  auto label = [this](const char* name, const char* caption, QPoint at, Anchor anchor) {
+    auto* control = new QLabel(QString::fromUtf8(caption), this);
+    control->setObjectName(QString::fromUtf8(name));
+    Place(control, QRect(at, QSize(control->sizeHint().width(), 12)), anchor);
+    return control;
+  };
+
+  BitBtn6 = button("BitBtn6", "①フォルダを開く", {8, 2, 472, 40});
+  placements_.back().anchor = Anchor::kLeftTop;
+
+  DriveComboBox1 = new DriveComboBox(this);
+  DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+  Place(DriveComboBox1, {8, 48, 472, 18}, Anchor::kLeftTop);
+
+  DirectoryListBox1 = new DirectoryListBox(this);
+  DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+  Place(DirectoryListBox1, {8, 72, 472, 536}, Anchor::kLeftTop);
+
+  FileListBox1 = new FileListBox(u"*.htm?", true, this);
+  FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+  FileListBox1->setToolTip(QStringLiteral("調査するファイルを選択する"));
+  Place(FileListBox1, {8, 632, 249, 137}, Anchor::kLeftTopBottom);
+
+  ListBox9 = list("ListBox9", "リンク先ファイル名", {263, 632, 217, 137}, Anchor::kLeftTop);
+  BitBtn5 = button("BitBtn5", "②リンク調査", {486, 2, 280, 40});
+  ListBox5 = list("ListBox5", "リンクされたHTMLファイル", {486, 72, 280, 113}, Anchor::kTop);
+  ListBox7 = list("ListBox7", "リンクされたMW*ファイル", {486, 209, 280, 169}, Anchor::kTop);
+  ListBox6 = list("ListBox6", "リンクされたその他のファイル", {486, 404, 280, 365}, Anchor::kTop);
+  ListBox1 = list("ListBox1", "リンク先ファイル名", {526, 549, 195, 112}, Anchor::kLeftTop);
+  ListBox1->setVisible(false);
+  ListBox1->setFocusPolicy(Qt::NoFocus);
+
+  BitBtn1 = button("BitBtn1", "③全部の中の不用ファイル", {772, 2, 273, 40});
+  BitBtn7 = button("BitBtn7", "HTMLの文字列検索", {772, 51, 272, 40});
+  Edit2 = edit("Edit2", "", {772, 97, 272, 20});
+  ListBox8 = list("ListBox8", "不在ファイルをリンクしたHTMLファイル", {772, 141, 272, 174},
+                  Anchor::kTop, Qt::blue);
+  ListBox4 = list("ListBox4", "不在ファイルをリンクしたHTMLファイル", {772, 339, 272, 152},
+                  Anchor::kTop, Qt::red);
+  ListBox2 = list("ListBox2", "リンク先に無いファイル", {772, 515, 272, 255}, Anchor::kTop,
+                  Qt::red);
+
+  BitBtn2 = button("BitBtn2", "動画・画像の不用ファイル", {1045, 2, 135, 20});
+  Edit3 = edit("Edit3", "*.bmp;*.gif;*.png;*.jpg;*.jpeg;*.avi;*.pm*;*.wav;*.mid",
+               {1185, 3, 290, 20});
+  BitBtn3 = button("BitBtn3", "ＭＷ*の不用ファイル", {1045, 24, 135, 20});
+  Edit4 = edit("Edit4", "*.mw*", {1185, 23, 290, 20});
+  BitBtn4 = button("BitBtn4", "一時ファイル", {1045, 45, 135, 20});
+  Edit1 = edit("Edit1", "*.bak;*.ht_;*.htm_;*.$*", {1185, 43, 290, 20});
+
+  FileListBox3 = new FileListBox(u"*.*", false, this);
+  FileListBox3->setObjectName(QStringLiteral("FileListBox3"));
+  FileListBox3->setToolTip(QStringLiteral("対象とするフォルダにあるファイル"));
+  Place(FileListBox3, {1050, 86, 200, 683}, Anchor::kTop);
+
+  ListBox3 = list("ListBox3", "削除するファイルを選択する", {1256, 87, 219, 625}, Anchor::kTop);
+
+  // A push button centres its picture and caption together, as the speed
+  // button did; it only must not take the focus.
+  SpeedButton1 = new QPushButton(this);
+  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+  SpeedButton1->setText(QStringLiteral("④選択したファイルを削除"));
+  SpeedButton1->setToolTip(QStringLiteral("HTMLからのリンク切れを削除します"));
+  SpeedButton1->setIcon(QIcon(QStringLiteral(":/icons/delete_files.xpm")));
+  SpeedButton1->setIconSize(QSize(32, 32));
+  SpeedButton1->setAutoDefault(false);
+  SpeedButton1->setCursor(Qt::PointingHandCursor);
+  SpeedButton1->setFocusPolicy(Qt::NoFocus);
+  Place(SpeedButton1, {1256, 718, 219, 52}, Anchor::kTop);
+
+  Label9 = label("Label9", "リンク元", {103, 614}, Anchor::kLeftTop);
+  Label10 = label("Label10", "文字コード", {343, 614}, Anchor::kLeftTop);
+  Label3 = label("Label3", "ＨＴＭＬへのリンク", {574, 54}, Anchor::kTop);
+  Label7 = label("Label7", "ＭＷ*へのリンク", {581, 191}, Anchor::kTop);
+  Label6 = label("Label6", "その他のリンク", {580, 384}, Anchor::kTop);
+  Label1 = label("Label1", "文字列のあったHTMLファイル", {830, 123}, Anchor::kTop);
+  Label8 = label("Label8", "不在ファイルを指定しているHTML", {832, 321}, Anchor::kTop);
+  Label4 = label("Label4", "不在ファイル", {884, 497}, Anchor::kTop);
+  Label2 = label("Label2", "調査対象ファイル", {1118, 69}, Anchor::kTop);
+  Label5 = label("Label5", "調査対象の中の不用ファイル", {1285, 69}, Anchor::kTop);
+}
+
+template <typename Control, typename Signal>
+void TForm1::Bind(Control* control, Signal signal, void (TForm1::*handler)(QObject*)) {
+  connect(control, signal, this, [this, control, handler] {
+    RunReportingFailures([&] { (this->*handler)(control); });
+  });
+}
+
+void TForm1::BindEvents() {
+  Bind(BitBtn6, &QPushButton::clicked, &TForm1::BitBtn6Click);
+  Bind(BitBtn5, &QPushButton::clicked, &TForm1::BitBtn5Click);
+  Bind(BitBtn7, &QPushButton::clicked, &TForm1::BitBtn7Click);
+  Bind(BitBtn1, &QPushButton::clicked, &TForm1::BitBtn1Click);
+  Bind(BitBtn2, &QPushButton::clicked, &TForm1::BitBtn2Click);
+  Bind(BitBtn3, &QPushButton::clicked, &TForm1::BitBtn3Click);
+  Bind(BitBtn4, &QPushButton::clicked, &TForm1::BitBtn4Click);
+  Bind(SpeedButton1, &QPushButton::clicked, &TForm1::SpeedButton1Click);
+  Bind(Edit3, &QLineEdit::textChanged, &TForm1::Edit3Change);
+  Bind(DriveComboBox1, &DriveComboBox::Change, &TForm1::DriveComboBox1Change);
+  Bind(DirectoryListBox1, &DirectoryListBox::Change, &TForm1::DirectoryListBox1Change);
+  Bind(FileListBox1, &FileListBox::DblClick, &TForm1::FileListBox1DblClick);
+  Bind(FileListBox3, &FileListBox::DblClick, &TForm1::FileListBox3DblClick);
+  Bind(ListBox1, &ListBox::DblClick, &TForm1::ListBox1DblClick);
+  Bind(ListBox9, &ListBox::DblClick, &TForm1::ListBox1DblClick);
+  Bind(ListBox2, &ListBox::DblClick, &TForm1::ListBox2DblClick);
+  Bind(ListBox3, &ListBox::DblClick, &TForm1::ListBox3DblClick);
+  Bind(ListBox4, &ListBox::DblClick, &TForm1::ListBox4DblClick);
+  Bind(ListBox5, &ListBox::DblClick, &TForm1::ListBox5DblClick);
+  Bind(ListBox6, &ListBox::DblClick, &TForm1::ListBox6DblClick);
+  Bind(ListBox7, &ListBox::DblClick, &TForm1::ListBox7DblClick);
+  Bind(ListBox8, &ListBox::DblClick, &TForm1::ListBox8DblClick);
+}
+
+void TForm1::SetTabOrder() {
+  // Position in the list = position in the tab order. ListBox1 is hidden and
+  // takes no focus, so the chain passes over it.
+  const std::initializer_list<QWidget*> order = {
+      FileListBox3, BitBtn1,  BitBtn2,  Edit3,    BitBtn3,           Edit4,
+      ListBox2,     ListBox3, ListBox4, BitBtn4,  Edit1,             ListBox5,
+      ListBox6,     ListBox7, BitBtn5,  ListBox1, BitBtn6,           DirectoryListBox1,
+      FileListBox1, DriveComboBox1,     ListBox8, BitBtn7,           Edit2,
+      ListBox9};
+  QWidget* previous = nullptr;
+  for (QWidget* control : order) {
+    if (previous) setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Shown once; a window restored from the task bar is no new show.
+  if (shown_ || event->spontaneous()) return;
+  shown_ = true;
+  RunReportingFailures([this] { FormShow(this); });
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ApplyAnchors();
+  // The border is a fixed one: only maximizing changes the size. A size that
+  // the user dragged goes back at once.
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
+      size() != QSize(kDesignWidth, kDesignHeight)) {
+    QTimer::singleShot(0, this, [this] {
+      if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
+                             Qt::WindowMinimized))) {
+        resize(kDesignWidth, kDesignHeight);
+      }
+    });
+  }
+}
+
+void TForm1::ApplyAnchors() {
+  const int width = this->width();
+  const int height = this->height();
+  for (const Placement& placement : placements_) {
+    QRect bounds = placement.design;
+    switch (placement.anchor) {
+      case Anchor::kLeftTop:
+        break;
+      case Anchor::kLeftTopBottom:
+        bounds.setHeight(std::max(0, bounds.height() + height - kDesignHeight));
+        break;
+      case Anchor::kTop: {
+        double centre = bounds.left() + bounds.width() / 2.0;
+        bounds.moveLeft(static_cast<int>(
+            std::lround(centre * width / kDesignWidth - bounds.width() / 2.0)));
+        break;
+      }
+    }
+    placement.control->setGeometry(bounds);
+  }
+}
+
+void TForm1::ProcessPendingMessages() { QCoreApplication::processEvents(); }
+
+// --- Program start and link check ---------------------------------------
+
+void TForm1::FormShow(QObject*) {
+  TargetFolder = DirectoryListBox1->Directory();
+  FileListBox1->SelectAll();
+}
+
+void TForm1::BitBtn5Click(QObject*) {
+  CheckSelectedPages();
+  ProcessPendingMessages();
+}
+
+void TForm1::CheckSelectedPages() {
+  LinkResults results;
+  NoticeShowingResults notice(*missingPage_, [&] { ShowLinkResults(results); });
+  LinkCheckRun run(TargetFolder, results, notice);
+  try {
+    run.CheckSelectedPages(FileListBox1->ItemsWithSelection());
+  } catch (...) {
+    ShowLinkResults(results);  // the error box shows what was filed so far
+    throw;
+  }
+  ShowLinkResults(results);
+}
+
+void TForm1::ShowLinkResults(const LinkResults& results) {
+  ListBox1->SetItems(results.linkTargets);
+  ListBox2->SetItems(results.missingTargets);
+  ListBox4->SetItems(results.pagesWithMissing);
+  ListBox5->SetItems(results.linkedPages);
+  ListBox6->SetItems(results.linkedOtherFiles);
+  ListBox7->SetItems(results.linkedMwFiles);
+  ListBox9->SetItems(results.pageCharsets);
+}
+
+// --- Text search ---------------------------------------------------------
+
+void TForm1::BitBtn7Click(QObject*) {
+  std::vector<Text> hits;
+  try {
+    SearchSelectedPages(TargetFolder, FileListBox1->ItemsWithSelection(), ToText(Edit2->text()),
+                        hits);
+  } catch (...) {
+    ListBox8->SetItems(std::move(hits));  // the hits found before the failure
+    throw;
+  }
+  ListBox8->SetItems(std::move(hits));
+}
+
+// --- Unreferenced files --------------------------------------------------
+
+void TForm1::BitBtn1Click(QObject*) { RunMaskButton(u"*.*"); }
+void TForm1::BitBtn2Click(QObject*) { RunMaskButton(ToText(Edit3->text())); }
+void TForm1::BitBtn3Click(QObject*) { RunMaskButton(ToText(Edit4->text())); }
+void TForm1::BitBtn4Click(QObject*) { RunMaskButton(ToText(Edit1->text())); }
+
+void TForm1::RunMaskButton(const Text& mask) {
+  FileListBox3->SetMask(mask);
+  ProcessPendingMessages();
+  ListUnreferencedFiles();
+  ProcessPendingMessages();
+  FileListBox3->Update();
+  ListBox3->SelectAll();
+}
+
+void TForm1::ListUnreferencedFiles() {
+  ListBox3->Clear();
+  ProcessPendingMessages();  // the emptied list repaints before the comparison
+  ListBox3->SetItems(hlc::ListUnreferencedFiles(FileListBox3->Items(), ListBox1->Items()));
+}
+
+// --- Deletion -------------------------------------------------------------
+
+void TForm1::SpeedButton1Click(QObject*) {
+  DeleteSelectedFiles();
+  ProcessPendingMessages();
+  ListBox3->viewport()->repaint();  // entries and selection stay as they are
+  FileListBox3->Update();           // deleted files leave the file list
+}
+
+void TForm1::DeleteSelectedFiles() {
+  hlc::DeleteSelectedFiles(TargetFolder, ListBox3->ItemsWithSelection(), *recycleBin_);
+}
+
+void TForm1::Edit3Change(QObject*) {}
+
+// --- Folder navigation ---------------------------------------------------
+
+void TForm1::DriveComboBox1Change(QObject*) {
+  DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
+}
+
+void TForm1::DirectoryListBox1Change(QObject*) {
+  Text folder = DirectoryListBox1->GetItemPath(DirectoryListBox1->ItemIndex());
+  for (ListBox* list : {ListBox1, ListBox2, ListBox3, ListBox4, ListBox5, ListBox6, ListBox7,
+                        ListBox9}) {
+    list->Clear();
+  }
+  TargetFolder = folder;
+  FileListBox1->SetDirectory(TargetFolder);
+  FileListBox3->SetDirectory(TargetFolder);
+  FileListBox1->Update();
+  FileListBox3->Update();
+  ProcessPendingMessages();
+  FileListBox1->SelectAll();
+}
+
+// --- Shell opening -------------------------------------------------------
+
+void TForm1::BitBtn6Click(QObject*) {
+  shell_->Execute(this, u"explore", Quoted(TargetFolder + PathSeparator()));
+}
+
+void TForm1::OpenListedEntry(const ListBox& list) {
+  const Text& entry = list.Item(list.ItemIndex());
+  shell_->Execute(this, u"OPEN", Quoted(entry));
+}
+
+void TForm1::FileListBox1DblClick(QObject*) { OpenListedEntry(*FileListBox1); }
+void TForm1::FileListBox3DblClick(QObject*) { OpenListedEntry(*FileListBox3); }
+// Also bound to ListBox9: it opens the caret entry of LinkTargets either way.
+void TForm1::ListBox1DblClick(QObject*) { OpenListedEntry(*ListBox1); }
+void TForm1::ListBox2DblClick(QObject*) { OpenListedEntry(*ListBox2); }
+void TForm1::ListBox3DblClick(QObject*) { OpenListedEntry(*ListBox3); }
+void TForm1::ListBox4DblClick(QObject*) { OpenListedEntry(*ListBox4); }
+void TForm1::ListBox5DblClick(QObject*) { OpenListedEntry(*ListBox5); }
+void TForm1::ListBox6DblClick(QObject*) { OpenListedEntry(*ListBox6); }
+void TForm1::ListBox7DblClick(QObject*) { OpenListedEntry(*ListBox7); }
+void TForm1::ListBox8DblClick(QObject*) { OpenListedEntry(*ListBox8); }
+
+}  // namespace hlc

@@ -1,0 +1,151 @@
+// The program's one window, Form1: every control by its name, every event
+// bound to its handler, and TargetFolder, the folder under investigation.
+// The handlers read the controls, call the analysis and clean-up code and show
+// what comes back; they run on the UI thread, one at a time.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include "analysis/link_check.h"
+#include "app/directory_list_box.h"
+#include "app/drive_combo_box.h"
+#include "app/file_list_box.h"
+#include "app/list_box.h"
+#include "app/shell.h"
+#include "platform/recycle_bin.h"
+#include "platform/text.h"
+
+namespace hlc {
+
+/// What the window cannot do for real in a test; null means the real thing.
+struct FormSeams {
+  Shell* shell = nullptr;
+  MissingPageNotice* missingPage = nullptr;
+  RecycleBin* recycleBin = nullptr;
+};
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDesignWidth = 1483;
+  static constexpr int kDesignHeight = 777;
+
+  explicit TForm1(FormSeams seams = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The folder under investigation, always the directory list's folder.
+  Text TargetFolder;
+
+  // Controls, in the order of the layout table.
+  QPushButton* BitBtn6;
+  DriveComboBox* DriveComboBox1;
+  DirectoryListBox* DirectoryListBox1;
+  FileListBox* FileListBox1;   // pages of TargetFolder
+  ListBox* ListBox9;           // PageCharsets
+  QPushButton* BitBtn5;
+  ListBox* ListBox5;           // LinkedPages
+  ListBox* ListBox7;           // LinkedMwFiles
+  ListBox* ListBox6;           // LinkedOtherFiles
+  ListBox* ListBox1;           // LinkTargets, never shown
+  QPushButton* BitBtn1;
+  QPushButton* BitBtn7;
+  QLineEdit* Edit2;            // the search text
+  ListBox* ListBox8;           // SearchHits
+  ListBox* ListBox4;           // PagesWithMissing
+  ListBox* ListBox2;           // MissingTargets
+  QPushButton* BitBtn2;
+  QLineEdit* Edit3;
+  QPushButton* BitBtn3;
+  QLineEdit* Edit4;
+  QPushButton* BitBtn4;
+  QLineEdit* Edit1;
+  FileListBox* FileListBox3;   // every file of TargetFolder under the last mask
+  ListBox* ListBox3;           // UnreferencedFiles
+  QPushButton* SpeedButton1;  // a picture button that takes no focus
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* Label8;
+  QLabel* Label9;
+  QLabel* Label10;
+
+  // Event handlers; each takes the control (or the window) that raised it.
+  void FormShow(QObject* Sender);
+  void BitBtn5Click(QObject* Sender);
+  void BitBtn7Click(QObject* Sender);
+  void BitBtn6Click(QObject* Sender);
+  void BitBtn1Click(QObject* Sender);
+  void BitBtn2Click(QObject* Sender);
+  void BitBtn3Click(QObject* Sender);
+  void BitBtn4Click(QObject* Sender);
+  void SpeedButton1Click(QObject* Sender);
+  void Edit3Change(QObject* Sender);
+  void DriveComboBox1Change(QObject* Sender);
+  void DirectoryListBox1Change(QObject* Sender);
+  void FileListBox1DblClick(QObject* Sender);
+  void FileListBox3DblClick(QObject* Sender);
+  void ListBox1DblClick(QObject* Sender);
+  void ListBox2DblClick(QObject* Sender);
+  void ListBox3DblClick(QObject* Sender);
+  void ListBox4DblClick(QObject* Sender);
+  void ListBox5DblClick(QObject* Sender);
+  void ListBox6DblClick(QObject* Sender);
+  void ListBox7DblClick(QObject* Sender);
+  void ListBox8DblClick(QObject* Sender);
+
+  /// The link check over the selected pages of FileListBox1.
+  void CheckSelectedPages();
+  /// UnreferencedFiles from FileListBox3's entries and LinkTargets.
+  void ListUnreferencedFiles();
+  /// The selected entries of UnreferencedFiles to the recycle bin, in one
+  /// request.
+  void DeleteSelectedFiles();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  enum class Anchor { kLeftTop, kLeftTopBottom, kTop };
+  struct Placement {
+    QWidget* control;
+    QRect design;
+    Anchor anchor;
+  };
+
+  void CreateControls();
+  void BindEvents();
+  void SetTabOrder();
+  void Place(QWidget* control, const QRect& design, Anchor anchor);
+  void ApplyAnchors();
+
+  template <typename Control, typename Signal>
+  void Bind(Control* control, Signal signal, void (TForm1::*handler)(QObject*));
+
+  static void ProcessPendingMessages();
+  void ShowLinkResults(const LinkResults& results);
+  void RunMaskButton(const Text& mask);
+  void OpenListedEntry(const ListBox& list);
+
+  std::unique_ptr<Shell> systemShell_;
+  std::unique_ptr<MissingPageNotice> missingPageBox_;
+  std::unique_ptr<RecycleBin> systemRecycleBin_;
+  Shell* shell_;
+  MissingPageNotice* missingPage_;
+  RecycleBin* recycleBin_;
+  std::vector<Placement> placements_;
+  bool shown_ = false;
+};
+
+}  // namespace hlc

@@ -1,0 +1,136 @@
+// Shared pieces of the window tests: the registry that the test main runs,
+// recorders in place of the shell, the missing-page box and the error box,
+// and Form1 opened on a temporary folder.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QListView>
+#include <QObject>
+#include <QStringList>
+#include <QTest>
+
+#include "app/error_box.h"
+#include "app/form1.h"
+#include "app/list_box.h"
+#include "app/qt_text.h"
+#include "app/shell.h"
+#include "test_support/temp_folder.h"
+
+namespace hlc::testing {
+
+using TestFactory = std::function<std::unique_ptr<QObject>()>;
+std::vector<TestFactory>& WindowTestRegistry();
+
+template <typename Test>
+struct RegisterWindowTest {
+  RegisterWindowTest() {
+    WindowTestRegistry().push_back([] { return std::make_unique<Test>(); });
+  }
+};
+
+struct ShellCall {
+  QWidget* owner;
+  QString verb;
+  QString file;
+};
+
+class RecordingShell : public Shell {
+ public:
+  void Execute(QWidget* owner, const Text& verb, const Text& file) override {
+    calls.push_back({owner, ToQString(verb), ToQString(file)});
+  }
+  std::vector<ShellCall> calls;
+};
+
+class RecordingNotice : public MissingPageNotice {
+ public:
+  void Beep() override { events << QStringLiteral("beep"); }
+  void ShowMissingPage(const Text&, const Text& message) override {
+    events << QStringLiteral("box:") + ToQString(message);
+    if (whileShown) whileShown();
+  }
+  QStringList events;
+  std::function<void()> whileShown;
+};
+
+/// Records what would go to the error box while it lives.
+class ErrorBoxRecorder {
+ public:
+  ErrorBoxRecorder() {
+    SetErrorBoxHandler([this](const QString& message) { messages << message; });
+  }
+  ~ErrorBoxRecorder() { SetErrorBoxHandler({}); }
+  QStringList messages;
+};
+
+/// Form1 shown on `folder`, which is the working directory when it starts.
+class WindowOnFolder {
+ public:
+  /// `recycleBin` null: the window's own, with real dialogs.
+  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr) {
+    std::filesystem::current_path(folder.path());
+    form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin});
+    form->show();
+  }
+  ~WindowOnFolder() { form.reset(); }
+
+  CurrentDirectoryGuard guard;
+  ErrorBoxRecorder errors;
+  RecordingShell shell;
+  RecordingNotice notice;
+  std::unique_ptr<TForm1> form;
+};
+
+inline QStringList Rows(const ListBox& list) {
+  QStringList rows;
+  for (const Text& item : list.Items()) rows << ToQString(item);
+  return rows;
+}
+
+inline QList<int> SelectedRows(const ListBox& list) {
+  QList<int> rows;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (list.Selected(i)) rows << i;
+  }
+  return rows;
+}
+
+inline QList<int> AllRows(const ListBox& list) {
+  QList<int> rows;
+  for (int i = 0; i < list.Count(); ++i) rows << i;
+  return rows;
+}
+
+inline QString Q(const Text& text) { return ToQString(text); }
+inline QString CurrentFolder() {
+  return QString::fromStdString(std::filesystem::current_path().string());
+}
+
+inline void ClickRow(QListView* view, int row, Qt::KeyboardModifiers modifiers = {}) {
+  QRect rect = view->visualRect(view->model()->index(row, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+/// What the system sends for a double-click: press, release, double-click,
+/// release. (QTest's mouseDClick on a widget sends the third alone.)
+inline void DoubleClickAt(QWidget* target, QPoint at) {
+  QTest::mouseClick(target, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+}
+
+inline void DoubleClickRow(QListView* view, int row) {
+  DoubleClickAt(view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
+}
+
+/// A double-click where no entry is, as on an empty list.
+inline void DoubleClickEmptyPart(QListView* view) {
+  DoubleClickAt(view->viewport(),
+                QPoint(view->viewport()->width() / 2, view->viewport()->height() - 2));
+}
+
+}  // namespace hlc::testing

@@ -1,0 +1,39 @@
+#include "cleanup/delete_request.h"
+
+#include "platform/file_system.h"
+
+namespace hlc {
+
+Text BuildPathList(const Text& targetFolder, const std::vector<ListEntry>& entries) {
+  Text list;
+  for (const ListEntry& entry : entries) {
+    if (!entry.selected) continue;
+    list += targetFolder;
+    list += PathSeparator();
+    list += entry.name;
+    list += u'\0';
+  }
+  list += u'\0';
+  return list;
+}
+
+std::vector<Text> SplitPathList(TextView pathList) {
+  std::vector<Text> paths;
+  std::size_t start = 0;
+  while (start < pathList.size()) {
+    std::size_t end = pathList.find(u'\0', start);
+    if (end == start) break;  // the closing NUL
+    if (end == TextView::npos) end = pathList.size();
+    paths.emplace_back(pathList.substr(start, end - start));
+    start = end + 1;
+  }
+  return paths;
+}
+
+void DeleteSelectedFiles(const Text& targetFolder, const std::vector<ListEntry>& entries,
+                         RecycleBin& bin) {
+  if (entries.empty()) return;
+  bin.DeleteFiles(BuildPathList(targetFolder, entries));
+}
+
+}  // namespace hlc

@@ -1,0 +1,29 @@
+// The deletion of chosen files: the selected entries of the unreferenced-file
+// list, joined to the folder, go to the recycle bin in one request.
+#pragma once
+
+#include <vector>
+
+#include "platform/list_item.h"
+#include "platform/recycle_bin.h"
+#include "platform/text.h"
+
+namespace hlc {
+
+/// One row of the unreferenced-file list with its selection, in list order.
+using ListEntry = ListItem;
+
+/// For each selected entry, in list order: `targetFolder`, the system's
+/// separator, the name and one NUL; then one more NUL. Nothing is quoted,
+/// normalised or looked up, so a root folder gives a doubled separator.
+Text BuildPathList(const Text& targetFolder, const std::vector<ListEntry>& entries);
+
+/// The paths of a list in that form, in order; stops at the closing NUL.
+std::vector<Text> SplitPathList(TextView pathList);
+
+/// Hands the path list of the selected entries to `bin` in one request, also
+/// when none is selected; with no entries at all `bin` is not called.
+void DeleteSelectedFiles(const Text& targetFolder, const std::vector<ListEntry>& entries,
+                         RecycleBin& bin);
+
+}  // namespace hlc

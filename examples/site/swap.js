@@ -1,0 +1,4 @@
+// メニューの画像を差し替える
+function swap(img, name) {
+  img.src = name;
+}
