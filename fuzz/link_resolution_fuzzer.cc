@@ -3,8 +3,8 @@
 // folders, the root); the rest is a page text and a target, split at the
 // first 0xFF byte. The resolved path must equal the written rules' path and
 // be an anchor taken from the target's end, or begin with the folder cut at
-// one of its separators; both forms of the existence test must agree with
-// the rules.
+// one of its separators; the existence test, and the anchor index for
+// anchors, must agree with the rules.
 #include <cstdint>
 
 #include "analysis/link_resolution.h"
@@ -51,10 +51,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const bool exists = LinkTargetExists(folder, pageText, target);
-  const bool written = reference::LinkTargetExists(folder, pageText, target);
-  const PageAnchors anchors(pageText);
-  const bool indexed = LinkTargetExists(folder, anchors, target);
-  FUZZ_REQUIRE(exists == written, shown + "\npage " + Printable(pageText));
-  FUZZ_REQUIRE(indexed == written, shown + "\npage " + Printable(pageText));
+  FUZZ_REQUIRE(exists == reference::LinkTargetExists(folder, pageText, target),
+               shown + "\npage " + Printable(pageText));
+
+  // The choice of test on its own, and the anchor index against the plain
+  // search of the page.
+  Text cut = target;
+  if (std::size_t p = reference::Position(u".exe+", cut)) cut = reference::Left(cut, p + 3);
+  const Text cutPath = reference::ResolveLinkPath(folder, cut);
+  const TargetTest test = ChooseTargetTest(folder, target);
+  if (reference::Position(u"#", cutPath) == 1) {
+    FUZZ_REQUIRE(test.kind == TargetTest::Kind::kAnchor, shown);
+    FUZZ_REQUIRE(test.subject == reference::Drop(cutPath, 1), shown);
+    const bool indexed = PageAnchors(pageText).Contains(test.subject);
+    FUZZ_REQUIRE(indexed == exists, shown + "\npage " + Printable(pageText));
+  } else {
+    const Text tail = cutPath.size() > 4 ? reference::Drop(cutPath, cutPath.size() - 5) : cutPath;
+    const auto kind = reference::Position(u".", tail) > 0 ? TargetTest::Kind::kFile
+                                                          : TargetTest::Kind::kFolder;
+    FUZZ_REQUIRE(test.kind == kind && test.subject == cutPath,
+                 shown + "\nsubject " + Printable(test.subject));
+  }
   return 0;
 }
