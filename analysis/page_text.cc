@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
-
+#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
 
@@ -111,7 +113,9 @@ Text ToLineForm(TextView decoded) {
   return out;
 }
 
-PageText LoadPageText(const Text& path) {
+namespace {
+
+PageText ReadBothWays(const Text& path) {
   std::string firstBytes = ReadWholeFile(path);
   Text first;
   {
@@ -135,6 +139,20 @@ PageText LoadPageText(const Text& path) {
   first = Text();
   firstBytes = std::string();
   return {ToLineForm(SecondReading(bytes)), false};
+}
+
+}  // namespace
+
+PageText LoadPageText(const Text& path) {
+  try {
+    return ReadBothWays(path);
+  } catch (const std::bad_alloc&) {
+    // The bytes fitted but their text did not: for the user it is the same
+    // file too large to read, and it ends the step as any file-open error.
+    throw FileTooLargeError(AbsolutePath(path));
+  } catch (const std::length_error&) {
+    throw FileTooLargeError(AbsolutePath(path));
+  }
 }
 
 }  // namespace hlc
