@@ -263,5 +263,22 @@ TEST_F(FaultTest, PageWhoseTextDoesNotFitIsTheFileOpenErrorNotACrash) {
       ::testing::ExitedWithCode(0), "big.htm は開けません。 メモリが足りないため読み込めません");
 }
 
+TEST_F(FaultTest, LineFormOfATextThatEndsAtOnceTakesNoRoomForTheRest) {
+#ifdef HLC_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
+                  "address-space limit can be set under it";
+#endif
+  // A file of random bytes has a NUL within its first few hundred: its text
+  // ends there, however large the file.
+  Text decoded(std::size_t{64} << 20, u'a');
+  decoded[100] = u'\0';
+  EXPECT_EXIT(
+      {
+        LimitAddressSpace(std::size_t{32} << 20);
+        std::_Exit(ToLineForm(decoded) == Text(100, u'a') + u"\r\n" ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace hlc

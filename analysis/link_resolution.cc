@@ -42,7 +42,6 @@ Text ResolveLinkPath(const Text& targetFolder, TextView target) {
 namespace {
 
 constexpr TextView kNameAttribute = u"name=\"";
-constexpr std::size_t kLongestIndexedName = 256;
 
 Text AnchorPattern(TextView anchor) {
   Text pattern(kNameAttribute);
@@ -86,21 +85,33 @@ PageAnchors::PageAnchors(TextView pageText) : pageText_(pageText) {
     const std::size_t start = at - 1 + kNameAttribute.size();
     const std::size_t quote = FindUnit(pageText, u'"', start);
     if (quote == TextView::npos) break;  // no name after this one is closed either
-    // Names run to the next quote, so in a page of many unclosed `name="`
-    // they overlap; long ones are left to the plain search to keep this linear.
-    if (quote - start <= kLongestIndexedName) names_.push_back(pageText.substr(start, quote - start));
+    // A name ends at the first quote after `name="`, and every `name="` holds
+    // a quote: names never overlap, so all of them together are no longer
+    // than the page, however long one is.
+    names_.push_back(pageText.substr(start, quote - start));
     at = start;
   }
   std::sort(names_.begin(), names_.end());
 }
 
 bool PageAnchors::Contains(TextView anchor) const {
-  // An anchor with a double quote in it can match across the quoted names;
-  // the plain search answers those rare ones, and the very long ones.
-  if (anchor.size() > kLongestIndexedName || FindUnit(anchor, u'"') != TextView::npos) {
-    return TextPosition(AnchorPattern(anchor), pageText_) > 0;
+  // The anchor up to its first quote must be a whole name; with a quote in
+  // it, the rest must follow that name's closing quote in the page. Such
+  // anchors come only from onmouseover values and style-sheet pieces; each
+  // name equal to the part before the quote is tried in turn.
+  const std::size_t quote = FindUnit(anchor, u'"');
+  const auto [first, last] = std::equal_range(names_.begin(), names_.end(), anchor.substr(0, quote));
+  if (quote == TextView::npos) return first != last;
+  const TextView rest = anchor.substr(quote);  // from its first quote on
+  for (auto name = first; name != last; ++name) {
+    const std::size_t closing = static_cast<std::size_t>(name->data() - pageText_.data()) + name->size();
+    const TextView after = pageText_.substr(closing);
+    if (after.size() > rest.size() && after.substr(0, rest.size()) == rest &&
+        after[rest.size()] == u'"') {
+      return true;
+    }
   }
-  return std::binary_search(names_.begin(), names_.end(), anchor);
+  return false;
 }
 
 }  // namespace hlc

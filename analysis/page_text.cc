@@ -66,9 +66,12 @@ inline std::uint64_t LoadFour(const char16_t* p) {
 }  // namespace
 
 Text ToLineForm(TextView decoded) {
-  // One pass that stops at the first NUL. Most pages end their lines in
-  // CR LF or LF; room for one more unit per sixteen covers the LF pages, and
-  // a page of shorter lines grows the buffer as it goes.
+  // The text ends at its first NUL; size the buffer for what is before it
+  // (a file of random bytes has one within its first few hundred).
+  decoded = decoded.substr(0, FindUnit(decoded, u'\0'));
+  // Most pages end their lines in CR LF or LF; room for one more unit per
+  // sixteen covers the LF pages, and a page of shorter lines grows the
+  // buffer as it goes.
   const char16_t* p = decoded.data();
   const char16_t* const end = p + decoded.size();
   Text out(decoded.size() + decoded.size() / 16 + 2, u'\0');
