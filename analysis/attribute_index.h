@@ -1,6 +1,6 @@
 // Where the four link attributes (`src="`, `onmouseover="`, `href="`,
-// `background="`) stand in a page, found in one pass over its `="` instead of
-// one search of the whole page per attribute.
+// `background="`) and the anchors' `name="` stand in a page, found in one
+// pass over its `="` instead of one search of the whole page per attribute.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 
 namespace hlc {
 
-enum class LinkAttribute { kSrc, kMouseOver, kHref, kBackground };
+enum class LinkAttribute { kSrc, kMouseOver, kHref, kBackground, kName };
 
 /// The attribute's text, the double quote included.
 TextView AttributeText(LinkAttribute attribute);
@@ -29,7 +29,7 @@ class AttributeIndex {
 
  private:
   TextView page_;
-  std::array<std::vector<std::size_t>, 4> starts_;
+  std::array<std::vector<std::size_t>, 5> starts_;
 };
 
 /// TextPositionFrom for one attribute over and over with a growing offset:
@@ -47,6 +47,24 @@ class AttributeCursor {
   TextView text_;
   const std::vector<std::size_t>* starts_ = nullptr;
   std::size_t next_ = 0;
+};
+
+/// The anchors a page defines: every text between `name="` and the next
+/// double quote, from the index of that page.
+class PageAnchors {
+ public:
+  explicit PageAnchors(const AttributeIndex& index);
+
+  /// Whether `name="`, `anchor` and `"` stand in the page in this order.
+  bool Contains(TextView anchor) const;
+
+  /// The same answer without building anything: one look at each `name="`
+  /// of the index. For a page that asks once or twice.
+  static bool Contains(const AttributeIndex& index, TextView anchor);
+
+ private:
+  TextView page_;
+  std::vector<TextView> names_;  // sorted, for binary search
 };
 
 }  // namespace hlc

@@ -6,7 +6,8 @@ namespace hlc {
 namespace {
 
 constexpr LinkAttribute kAll[] = {LinkAttribute::kSrc, LinkAttribute::kMouseOver,
-                                  LinkAttribute::kHref, LinkAttribute::kBackground};
+                                  LinkAttribute::kHref, LinkAttribute::kBackground,
+                                  LinkAttribute::kName};
 
 // The cursor over the index must give what the plain search gives, from
 // every offset.
@@ -28,6 +29,7 @@ TEST(AttributeIndexTest, AgreesWithThePlainSearch) {
            u"data-src=\"x\" hrefsrc=\"y\" xhref=\"z\"",  // inside longer names
            u"src==\"a\" src=\"\"\"=\"=",                 // stray "=" and quotes
            u"background=\"bg.jpg\" ground=\"\" ackground=\"",
+           u"<a name=\"top\"> rename=\"x\" NAME=\"y\" name=\"\"",
            u"SRC=\"a\" Href=\"b\" src = \"c\" src='d'",   // none of these
            u"",
        }) {

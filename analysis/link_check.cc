@@ -187,12 +187,12 @@ Text LinkCheckRun::ExpandStyleSheet(TextView value) {
 }
 
 bool LinkCheckRun::AnchorInCurrentPage(TextView anchor) {
-  if (!anchors_ && ++anchorQueries_ > 1) anchors_.emplace(currentPage_);
+  // A few anchor links are answered from the page's `name="` as they come;
+  // a page of many gets its anchors sorted once.
+  constexpr int kQueriesBeforeSorting = 8;
+  if (!anchors_ && ++anchorQueries_ > kQueriesBeforeSorting) anchors_.emplace(*attributes_);
   if (anchors_) return anchors_->Contains(anchor);
-  Text pattern = u"name=\"";
-  pattern.append(anchor);
-  pattern.push_back(u'"');
-  return TextPosition(pattern, currentPage_) > 0;
+  return PageAnchors::Contains(*attributes_, anchor);
 }
 
 void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView target) {
@@ -201,7 +201,8 @@ void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView 
   KnownTarget& entry = known->second;
 
   bool exists;
-  if (pageText.data() == currentPage_.data() && pageText.size() == currentPage_.size()) {
+  if (attributes_ && pageText.data() == currentPage_.data() &&
+      pageText.size() == currentPage_.size()) {
     if (!entry.tested) {
       TargetTest test = ChooseTargetTest(targetFolder_, target);
       entry.kind = test.kind;

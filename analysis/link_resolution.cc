@@ -1,7 +1,5 @@
 #include "analysis/link_resolution.h"
 
-#include <algorithm>
-
 #include "platform/file_system.h"
 
 namespace hlc {
@@ -76,40 +74,6 @@ bool LinkTargetExists(const Text& targetFolder, TextView pageText, TextView rawT
       return FileIsPresent(test.subject);
     case TargetTest::Kind::kFolder:
       return FolderIsPresent(test.subject);
-  }
-  return false;
-}
-
-PageAnchors::PageAnchors(TextView pageText) : pageText_(pageText) {
-  for (std::size_t at = 0; (at = TextPositionFrom(kNameAttribute, pageText, at)) > 0;) {
-    const std::size_t start = at - 1 + kNameAttribute.size();
-    const std::size_t quote = FindUnit(pageText, u'"', start);
-    if (quote == TextView::npos) break;  // no name after this one is closed either
-    // A name ends at the first quote after `name="`, and every `name="` holds
-    // a quote: names never overlap, so all of them together are no longer
-    // than the page, however long one is.
-    names_.push_back(pageText.substr(start, quote - start));
-    at = start;
-  }
-  std::sort(names_.begin(), names_.end());
-}
-
-bool PageAnchors::Contains(TextView anchor) const {
-  // The anchor up to its first quote must be a whole name; with a quote in
-  // it, the rest must follow that name's closing quote in the page. Such
-  // anchors come only from onmouseover values and style-sheet pieces; each
-  // name equal to the part before the quote is tried in turn.
-  const std::size_t quote = FindUnit(anchor, u'"');
-  const auto [first, last] = std::equal_range(names_.begin(), names_.end(), anchor.substr(0, quote));
-  if (quote == TextView::npos) return first != last;
-  const TextView rest = anchor.substr(quote);  // from its first quote on
-  for (auto name = first; name != last; ++name) {
-    const std::size_t closing = static_cast<std::size_t>(name->data() - pageText_.data()) + name->size();
-    const TextView after = pageText_.substr(closing);
-    if (after.size() > rest.size() && after.substr(0, rest.size()) == rest &&
-        after[rest.size()] == u'"') {
-      return true;
-    }
   }
   return false;
 }

@@ -3,7 +3,6 @@
 // other target is joined to the folder and given the file or folder test.
 #pragma once
 
-#include <vector>
 
 #include "platform/text.h"
 
@@ -16,21 +15,6 @@ Text ResolveLinkPath(const Text& targetFolder, TextView target);
 /// Whether `rawTarget`, named in a page whose text is `pageText`, exists.
 bool LinkTargetExists(const Text& targetFolder, TextView pageText,
                       TextView rawTarget);
-
-/// The anchors a page defines: every text between `name="` and the next
-/// double quote. Answers the anchor test in one lookup instead of a search of
-/// the whole page per anchor link. Views into the page text, which must
-/// outlive it.
-class PageAnchors {
- public:
-  explicit PageAnchors(TextView pageText);
-  /// Whether `name="`, `anchor` and `"` stand in the page in this order.
-  bool Contains(TextView anchor) const;
-
- private:
-  TextView pageText_;
-  std::vector<TextView> names_;  // sorted, for binary search
-};
 
 /// What a target comes to before anything is looked up: an anchor to find
 /// in the page's text, or a path for the file test or for the folder test.

@@ -1,5 +1,7 @@
 #include "analysis/link_resolution.h"
 
+#include "analysis/attribute_index.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
@@ -125,23 +127,31 @@ TEST_F(LinkTargetExistsTest, AnchorsAreLookedUpInThePageTextExactly) {
 
 TEST(PageAnchorsTest, AgreesWithThePlainSearch) {
   const Text page = u"a name=\"x\" name=\"name=\"y\" name=\"\" name=\"q\"\" name=\"open";
-  const PageAnchors anchors(page);
-  for (const Text anchor : {u"x", u"y", u"name=", u"", u"q", u"q\"", u"open", u"x\" name=\"",
-                            u"nope", u"name=\"y"}) {
+  const AttributeIndex index(page);
+  const PageAnchors anchors(index);
+  const std::vector<Text> anchorsAsked = {u"x",    u"y",    u"name=",       u"",
+                                          u"q",    u"q\"",  u"open",        u"x\" name=\"",
+                                          u"nope", u"name=\"y", Text(300, u'a')};
+  for (const Text& anchor : anchorsAsked) {
     const Text pattern = u"name=\"" + anchor + u"\"";
-    EXPECT_EQ(anchors.Contains(anchor), TextPosition(pattern, page) > 0) << Utf8FromText(anchor);
+    const bool found = TextPosition(pattern, page) > 0;
+    EXPECT_EQ(anchors.Contains(anchor), found) << Utf8FromText(anchor);
+    EXPECT_EQ(PageAnchors::Contains(index, anchor), found) << Utf8FromText(anchor);
   }
 }
 
 TEST(PageAnchorsTest, LongNamesAndNamesFollowedByQuotedText) {
   const Text longName(300, u'n');
   const Text page = u"name=\"" + longName + u"\" name=\"d\"a\" name=\"d\"b\" x\" name=\"d\"";
-  const PageAnchors anchors(page);
+  const AttributeIndex index(page);
+  const PageAnchors anchors(index);
   for (const Text& anchor : {longName, longName + u"n", longName.substr(1), Text(u"d"),
                             Text(u"d\"a"), Text(u"d\"b"), Text(u"d\"b\" x"), Text(u"d\"c"),
                             Text(u"d\""), Text(u"a\" name=\"d")}) {
     const Text pattern = u"name=\"" + anchor + u"\"";
-    EXPECT_EQ(anchors.Contains(anchor), TextPosition(pattern, page) > 0) << Utf8FromText(anchor);
+    const bool found = TextPosition(pattern, page) > 0;
+    EXPECT_EQ(anchors.Contains(anchor), found) << Utf8FromText(anchor);
+    EXPECT_EQ(PageAnchors::Contains(index, anchor), found) << Utf8FromText(anchor);
   }
 }
 

@@ -7,6 +7,7 @@
 // anchors, must agree with the rules.
 #include <cstdint>
 
+#include "analysis/attribute_index.h"
 #include "analysis/link_resolution.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_rules.h"
@@ -63,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reference::Position(u"#", cutPath) == 1) {
     FUZZ_REQUIRE(test.kind == TargetTest::Kind::kAnchor, shown);
     FUZZ_REQUIRE(test.subject == reference::Drop(cutPath, 1), shown);
-    const bool indexed = PageAnchors(pageText).Contains(test.subject);
-    FUZZ_REQUIRE(indexed == exists, shown + "\npage " + Printable(pageText));
+    const AttributeIndex index(pageText);
+    FUZZ_REQUIRE(PageAnchors(index).Contains(test.subject) == exists,
+                 shown + "\npage " + Printable(pageText));
+    FUZZ_REQUIRE(PageAnchors::Contains(index, test.subject) == exists,
+                 shown + "\npage " + Printable(pageText));
   } else {
     const Text tail = cutPath.size() > 4 ? reference::Drop(cutPath, cutPath.size() - 5) : cutPath;
     const auto kind = reference::Position(u".", tail) > 0 ? TargetTest::Kind::kFile

@@ -2,7 +2,8 @@
 // backtracking reading of the rules: "*" takes any run, except that a "*"
 // right before a "." may not take the name's last dot; "?" takes one
 // character that is not a dot, or nothing at a dot or at the end; a "."
-// right before "*" or "?" takes a dot or stands for the end of the name;
+// right before "*" or "?", or at the pattern's end, takes a dot or stands
+// for the end of the name;
 // every other character matches itself without regard to case; an empty
 // pattern matches nothing. The first byte is the pattern's length.
 #include <cstdint>
@@ -36,8 +37,8 @@ class SlowMatcher {
     if (p == pattern_.size()) return i == n;
     const char16_t c = pattern_[p];
     const bool nextIsDot = p + 1 < pattern_.size() && pattern_[p + 1] == u'.';
-    const bool nextIsWild =
-        p + 1 < pattern_.size() && (pattern_[p + 1] == u'*' || pattern_[p + 1] == u'?');
+    const bool nextIsWildOrEnd = p + 1 == pattern_.size() || pattern_[p + 1] == u'*' ||
+                                 pattern_[p + 1] == u'?';
     if (c == u'*') {
       for (std::size_t end = i;; ++end) {
         if (From(p + 1, end)) return true;
@@ -49,7 +50,7 @@ class SlowMatcher {
       if (i == n || name_[i] == u'.') return From(p + 1, i);
       return From(p + 1, i + 1);
     }
-    if (c == u'.' && nextIsWild) {
+    if (c == u'.' && nextIsWildOrEnd) {
       if (i == n) return From(p + 1, i);
       return name_[i] == u'.' && From(p + 1, i + 1);
     }
@@ -75,13 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool matches = MatchesWildcard(pattern, name);
   FUZZ_REQUIRE(matches == SlowMatcher(pattern, name).Matches(), shown);
-  // Without "*" and "?" a pattern is the name itself, in any case.
+  // Without "*" and "?" a pattern is the name itself, in any case; a closing
+  // "." may also stand for the end of the name.
   if (!pattern.empty() && pattern.find_first_of(u"*?") == Text::npos) {
-    bool same = pattern.size() == name.size();
-    for (std::size_t i = 0; same && i < name.size(); ++i) {
-      same = UpperCaseUnit(pattern[i]) == UpperCaseUnit(name[i]);
-    }
-    FUZZ_REQUIRE(matches == same, shown);
+    auto same = [&name](TextView p) {
+      if (p.size() != name.size()) return false;
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        if (UpperCaseUnit(p[i]) != UpperCaseUnit(name[i])) return false;
+      }
+      return true;
+    };
+    const bool closingDot = pattern.back() == u'.';
+    const bool expected =
+        same(pattern) || (closingDot && same(TextView(pattern).substr(0, pattern.size() - 1)));
+    FUZZ_REQUIRE(matches == expected, shown);
   }
   FUZZ_REQUIRE(MatchesWildcard(u"*", name), shown);
   FUZZ_REQUIRE(MatchesWildcard(u"*.*", name), shown);

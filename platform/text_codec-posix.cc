@@ -115,6 +115,16 @@ Text DecodeCodePage932(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
+    if (end - p >= 8) {
+      // Markup is ASCII: eight such bytes widen at once.
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        for (int i = 0; i < 8; ++i) o[i] = p[i];
+        o += 8, p += 8;
+        continue;
+      }
+    }
     if (*p < 0x80) {
       *o++ = *p++;
     } else if (IsCp932LeadByte(*p) && p + 1 < end && IsCp932TrailByte(p[1])) {

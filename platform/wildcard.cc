@@ -7,7 +7,8 @@ namespace {
 
 // The pattern as Windows reads it: a "*" right before a "." cannot run past
 // the name's last dot, every "?" stops at a dot or the end, and a "." right
-// before "*" or "?" may stand for the end of the name.
+// before "*" or "?", or at the pattern's end, may stand for the end of the
+// name (so "*." lists the names without a dot).
 enum class Token { kLiteral, kStar, kStarBeforeDot, kQuestion, kDotOrEnd };
 
 struct Element {
@@ -26,7 +27,7 @@ std::vector<Element> Compile(TextView pattern) {
       elements.push_back({hasNext && next == u'.' ? Token::kStarBeforeDot : Token::kStar, 0});
     } else if (c == u'?') {
       elements.push_back({Token::kQuestion, 0});
-    } else if (c == u'.' && hasNext && (next == u'*' || next == u'?')) {
+    } else if (c == u'.' && (!hasNext || next == u'*' || next == u'?')) {
       elements.push_back({Token::kDotOrEnd, 0});
     } else {
       elements.push_back({Token::kLiteral, UpperCaseUnit(c)});

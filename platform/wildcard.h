@@ -8,8 +8,8 @@ namespace hlc {
 /// Whether `name` matches one `pattern`, case-insensitively: "*" any run (but
 /// a "*" right before a "." cannot take the name's last dot); "?" one
 /// character, or nothing where the name is at a dot or its end; a "." right
-/// before "*" or "?" also matches the end of the name. An empty pattern
-/// matches nothing.
+/// before "*" or "?", or at the pattern's end, also matches the end of the
+/// name. An empty pattern matches nothing.
 bool MatchesWildcard(TextView pattern, TextView name);
 
 }  // namespace hlc

@@ -34,6 +34,10 @@ TEST(MatchesWildcardTest, WindowsRules) {
       {u"*.bak", u"OLD.BAK", true},
       {u"*.$*", u"x.$$$", true},
       {u"*.jpeg", u"a.jpg", false},
+      {u"*.", u"README", true},              // a closing "." matches the end too
+      {u"*.", u"a.b", false},
+      {u"a.", u"a", true},
+      {u"a.", u"a.", true},
       {u"", u"a", false},                    // an empty pattern matches nothing
       {u" *.gif", u"a.gif", false},          // blanks are part of the pattern
       {u"日本*.GIF", u"日本語.gif", true},
