@@ -48,7 +48,7 @@ TEST(RunnerFaultTest, PageWithoutReadPermissionIsAFailureAfterWhatWasFiled) {
   UnprivilegedScope user;
   if (!user.whyNot().empty()) GTEST_SKIP() << user.whyNot();
 
-  const Result r = RunCli({u"--json", site.text()});
+  const Result r = RunCli({u"--json", u"--search", u"src", site.text()});
   EXPECT_EQ(r.status, 2);
   const std::string opening = "ファイル " + Utf8FromText(site.Join("b.htm")) + " は開けません。 ";
   EXPECT_TRUE(Has(r.out, "\"error\": \"" + opening)) << r.out;
@@ -56,6 +56,9 @@ TEST(RunnerFaultTest, PageWithoutReadPermissionIsAFailureAfterWhatWasFiled) {
   EXPECT_TRUE(Has(r.out, "\"linkTargets\": [\"logo.gif\"]")) << r.out;
   // b.gif was never named by a page that was read.
   EXPECT_TRUE(Has(r.out, "\"unreferencedFiles\": [\"b.gif\"]")) << r.out;
+  // The search stops at the same page: the hit before it stays, no end line.
+  EXPECT_TRUE(Has(r.out, "\"searchHits\": [\"a.htm\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"searchError\": \"" + opening)) << r.out;
 }
 
 TEST(RunnerFaultTest, FolderWithoutReadPermissionIsAnIoError) {
