@@ -108,17 +108,28 @@ for entry in "${cases[@]}"; do
   done
 done
 
-# A page larger than the memory the runner may take.
+# Pages larger than the memory the runner may take, each failing at another
+# step: all must end with exit status 2 and the memory message, not a crash.
 echo
-limit_kb=$((512 * 1024))
-dir="$work/too-big"
-mkdir -p "$dir"
-gen_random "$dir" $((768 * 1024 * 1024))
-status=0
-(ulimit -v "$limit_kb"; "$cli" --json "$dir" >/dev/null 2>"$work/stderr.txt") || status=$?
-echo "768 MB page under ulimit -v ${limit_kb} KB: exit status $status"
-echo "  stderr: $(head -c 400 "$work/stderr.txt")"
-if ((status != 2)) || ! grep -q 'メモリ' "$work/stderr.txt"; then
-  echo "  expected exit status 2 and the memory message" >&2
-  exit 1
-fi
+limits=(
+  "gen_random 805306368 524288 768 MB page, 512 MB limit: its bytes do not fit"
+  "gen_random 314572800 1048576 300 MB page, 1 GB limit: its bytes fit, their text does not"
+  "gen_src 52428800 524288 50 MB of src=\", 512 MB limit: the lists of missing targets do not fit"
+)
+failed=0
+for entry in "${limits[@]}"; do
+  read -r gen size limit_kb what <<<"$entry"
+  dir="$work/too-big"
+  mkdir -p "$dir"
+  "$gen" "$dir" "$size"
+  status=0
+  (ulimit -v "$limit_kb"; "$cli" --json "$dir" >/dev/null 2>"$work/stderr.txt") || status=$?
+  echo "$what: exit status $status"
+  echo "  stderr: $(head -c 400 "$work/stderr.txt")"
+  if ((status != 2)) || ! grep -q 'メモリが足りない' "$work/stderr.txt"; then
+    echo "  expected exit status 2 and the memory message" >&2
+    failed=1
+  fi
+  rm -rf "$dir"
+done
+exit "$failed"
