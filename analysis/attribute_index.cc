@@ -44,46 +44,44 @@ std::size_t AttributeCursor::From(std::size_t from) {
   return next_ < starts_->size() ? (*starts_)[next_] + 1 : 0;
 }
 
-namespace {
-
-// Names run to the next quote, so in a page of many unclosed `name="` they
-// overlap; long ones are left to the plain search to keep the index linear.
-constexpr std::size_t kLongestIndexedName = 256;
-
-Text AnchorPattern(TextView anchor) {
-  Text pattern(u"name=\"");
-  pattern.append(anchor);
-  pattern.push_back(u'"');
-  return pattern;
-}
-
-// An anchor with a double quote in it can match across the quoted names;
-// the plain search answers those rare ones, and the very long ones.
-bool NeedsPlainSearch(TextView anchor) {
-  return anchor.size() > kLongestIndexedName || FindUnit(anchor, u'"') != TextView::npos;
-}
-
-}  // namespace
-
 PageAnchors::PageAnchors(const AttributeIndex& index) : page_(index.page()) {
   const std::size_t length = AttributeText(LinkAttribute::kName).size();
   for (std::size_t at : index.Starts(LinkAttribute::kName)) {
     const std::size_t start = at + length;
     const std::size_t quote = FindUnit(page_, u'"', start);
     if (quote == TextView::npos) break;  // no name after this one is closed either
-    if (quote - start <= kLongestIndexedName) names_.push_back(page_.substr(start, quote - start));
+    // A name ends at the first quote after `name="`, and every `name="` holds
+    // a quote: names never overlap, so all of them together are no longer
+    // than the page, however long one is.
+    names_.push_back(page_.substr(start, quote - start));
   }
   std::sort(names_.begin(), names_.end());
 }
 
 bool PageAnchors::Contains(TextView anchor) const {
-  if (NeedsPlainSearch(anchor)) return TextPosition(AnchorPattern(anchor), page_) > 0;
-  return std::binary_search(names_.begin(), names_.end(), anchor);
+  // The anchor up to its first quote must be a whole name; with a quote in
+  // it, the rest must follow that name's closing quote in the page. Such
+  // anchors come only from onmouseover values and style-sheet pieces; each
+  // name equal to the part before the quote is tried in turn.
+  const std::size_t quote = FindUnit(anchor, u'"');
+  const auto [first, last] = std::equal_range(names_.begin(), names_.end(), anchor.substr(0, quote));
+  if (quote == TextView::npos) return first != last;
+  const TextView rest = anchor.substr(quote);  // from its first quote on
+  for (auto name = first; name != last; ++name) {
+    const auto closing = static_cast<std::size_t>(name->data() - page_.data()) + name->size();
+    const TextView after = page_.substr(closing);
+    if (after.size() > rest.size() && after.substr(0, rest.size()) == rest &&
+        after[rest.size()] == u'"') {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool PageAnchors::Contains(const AttributeIndex& index, TextView anchor) {
+  // Every `name="` of the page is in the index, so looking behind each one
+  // is the search for `name="`, the anchor and `"`, whatever the anchor holds.
   const TextView page = index.page();
-  if (NeedsPlainSearch(anchor)) return TextPosition(AnchorPattern(anchor), page) > 0;
   const std::size_t length = AttributeText(LinkAttribute::kName).size();
   for (std::size_t at : index.Starts(LinkAttribute::kName)) {
     const std::size_t start = at + length;

@@ -140,5 +140,20 @@ TEST(PageAnchorsTest, AgreesWithThePlainSearch) {
   }
 }
 
+TEST(PageAnchorsTest, LongNamesAndNamesFollowedByQuotedText) {
+  const Text longName(300, u'n');
+  const Text page = u"name=\"" + longName + u"\" name=\"d\"a\" name=\"d\"b\" x\" name=\"d\"";
+  const AttributeIndex index(page);
+  const PageAnchors anchors(index);
+  for (const Text& anchor : {longName, longName + u"n", longName.substr(1), Text(u"d"),
+                            Text(u"d\"a"), Text(u"d\"b"), Text(u"d\"b\" x"), Text(u"d\"c"),
+                            Text(u"d\""), Text(u"a\" name=\"d")}) {
+    const Text pattern = u"name=\"" + anchor + u"\"";
+    const bool found = TextPosition(pattern, page) > 0;
+    EXPECT_EQ(anchors.Contains(anchor), found) << Utf8FromText(anchor);
+    EXPECT_EQ(PageAnchors::Contains(index, anchor), found) << Utf8FromText(anchor);
+  }
+}
+
 }  // namespace
 }  // namespace hlc

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
-
+#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
 
@@ -64,9 +66,12 @@ inline std::uint64_t LoadFour(const char16_t* p) {
 }  // namespace
 
 Text ToLineForm(TextView decoded) {
-  // One pass that stops at the first NUL. Most pages end their lines in
-  // CR LF or LF; room for one more unit per sixteen covers the LF pages, and
-  // a page of shorter lines grows the buffer as it goes.
+  // The text ends at its first NUL; size the buffer for what is before it
+  // (a file of random bytes has one within its first few hundred).
+  decoded = decoded.substr(0, FindUnit(decoded, u'\0'));
+  // Most pages end their lines in CR LF or LF; room for one more unit per
+  // sixteen covers the LF pages, and a page of shorter lines grows the
+  // buffer as it goes.
   const char16_t* p = decoded.data();
   const char16_t* const end = p + decoded.size();
   Text out(decoded.size() + decoded.size() / 16 + 2, u'\0');
@@ -111,7 +116,9 @@ Text ToLineForm(TextView decoded) {
   return out;
 }
 
-PageText LoadPageText(const Text& path) {
+namespace {
+
+PageText ReadBothWays(const Text& path) {
   std::string firstBytes = ReadWholeFile(path);
   Text first;
   {
@@ -135,6 +142,20 @@ PageText LoadPageText(const Text& path) {
   first = Text();
   firstBytes = std::string();
   return {ToLineForm(SecondReading(bytes)), false};
+}
+
+}  // namespace
+
+PageText LoadPageText(const Text& path) {
+  try {
+    return ReadBothWays(path);
+  } catch (const std::bad_alloc&) {
+    // The bytes fitted but their text did not: for the user it is the same
+    // file too large to read, and it ends the step as any file-open error.
+    throw FileTooLargeError(AbsolutePath(path));
+  } catch (const std::length_error&) {
+    throw FileTooLargeError(AbsolutePath(path));
+  }
 }
 
 }  // namespace hlc

@@ -1,5 +1,7 @@
 #include "cli/runner.h"
 
+#include <new>
+
 #include "analysis/text_search.h"
 #include "cleanup/unreferenced_files.h"
 #include "cli/report.h"
@@ -25,6 +27,23 @@ constexpr char kHelp[] =
     "  --help          この説明を表示する\n"
     "\n"
     "終了コード: 0 不在なし、1 不在のリンク先またはページあり、2 失敗または使い方の誤り\n";
+
+// What the window's error box says when a step runs out of memory.
+constexpr char16_t kOutOfMemory[] = u"メモリが足りないため、処理を最後まで続けられませんでした。";
+
+// Runs one step of the course of work. A failure ends that step only, as the
+// window's error box would, and is kept as its message; what the step filed
+// up to then stays.
+template <typename Step>
+void RunStep(std::optional<Text>& failure, Step step) {
+  try {
+    step();
+  } catch (const PlatformError& e) {
+    failure = e.message();
+  } catch (const std::bad_alloc&) {
+    failure = kOutOfMemory;
+  }
+}
 
 // Missing pages reach the runner as lines on the notice stream and in the
 // outcome; there is no bell to ring.
@@ -96,25 +115,15 @@ Outcome Run(const Options& options, std::ostream& notices) {
 
   RecordingNotice notice(outcome.missingPages, notices);
   LinkCheckRun run(outcome.targetFolder, outcome.links, notice);
-  try {
-    run.CheckSelectedPages(pages);
-  } catch (const PlatformError& e) {
-    outcome.error = e.message();
-  }
-
-  try {
+  RunStep(outcome.error, [&] { run.CheckSelectedPages(pages); });
+  RunStep(outcome.listingError, [&] {
     outcome.unreferencedFiles = ListUnreferencedFiles(
         ListFolderFiles(outcome.targetFolder, options.mask), outcome.links.linkTargets);
-  } catch (const PlatformError& e) {
-    outcome.listingError = e.message();
-  }
-
+  });
   if (options.search) {
-    try {
+    RunStep(outcome.searchError, [&] {
       SearchSelectedPages(outcome.targetFolder, pages, *options.search, outcome.searchHits);
-    } catch (const PlatformError& e) {
-      outcome.searchError = e.message();
-    }
+    });
   }
   return outcome;
 }
@@ -137,23 +146,26 @@ int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& er
     out << kHelp;
     return 0;
   }
-  Outcome outcome;
   try {
-    outcome = Run(*options, err);
+    const Outcome outcome = Run(*options, err);
+    const bool withSearch = options->search.has_value();
+    if (options->json) {
+      WriteJson(outcome, withSearch, out);
+    } else {
+      WritePlain(outcome, withSearch, out);
+    }
+    for (const auto* failure : {&outcome.error, &outcome.listingError, &outcome.searchError}) {
+      if (*failure) err << "htmllinkcheck-cli: " << Utf8FromText(**failure) << '\n';
+    }
+    return ExitStatus(outcome);
   } catch (const PlatformError& e) {
     err << "htmllinkcheck-cli: " << e.what() << '\n';
     return 2;
+  } catch (const std::bad_alloc&) {
+    // Out of memory outside the steps, or again while reporting them.
+    err << "htmllinkcheck-cli: " << Utf8FromText(kOutOfMemory) << std::endl;
+    return 2;
   }
-  const bool withSearch = options->search.has_value();
-  if (options->json) {
-    WriteJson(outcome, withSearch, out);
-  } else {
-    WritePlain(outcome, withSearch, out);
-  }
-  for (const auto* failure : {&outcome.error, &outcome.listingError, &outcome.searchError}) {
-    if (*failure) err << "htmllinkcheck-cli: " << Utf8FromText(**failure) << '\n';
-  }
-  return ExitStatus(outcome);
 }
 
 }  // namespace hlc::cli

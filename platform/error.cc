@@ -16,6 +16,10 @@ PlatformError FileOpenError(TextView absolutePath, TextView reason) {
   return PlatformError(std::move(message));
 }
 
+PlatformError FileTooLargeError(TextView absolutePath) {
+  return FileOpenError(absolutePath, u"メモリが足りないため読み込めません");
+}
+
 PlatformError IoError(int code) {
   return PlatformError(u"I/O エラー " + TextFromUtf8(std::to_string(code)));
 }

@@ -23,6 +23,9 @@ class PlatformError : public std::exception {
 
 /// "ファイル %s は開けません。 %s " with the absolute path and the system's reason.
 PlatformError FileOpenError(TextView absolutePath, TextView reason);
+/// The file-open error for a file whose bytes, or their text, do not fit in
+/// the memory that is left.
+PlatformError FileTooLargeError(TextView absolutePath);
 /// "I/O エラー %d".
 PlatformError IoError(int code);
 /// "リストのインデックスが範囲を超えています (%d)".

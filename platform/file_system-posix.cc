@@ -188,9 +188,9 @@ std::string ReadWholeFile(const Text& path) {
     }
     bytes.resize(done);
   } catch (const std::bad_alloc&) {
-    throw FileOpenError(AbsolutePath(path), u"メモリが足りないため読み込めません");
+    throw FileTooLargeError(AbsolutePath(path));
   } catch (const std::length_error&) {
-    throw FileOpenError(AbsolutePath(path), u"メモリが足りないため読み込めません");
+    throw FileTooLargeError(AbsolutePath(path));
   }
   return bytes;
 }

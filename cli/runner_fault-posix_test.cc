@@ -1,0 +1,145 @@
+// The runner on folders that fight back: a page or a folder it may not read,
+// names of every kind in its output, and lists that outgrow the memory left.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "cli/runner.h"
+#include "test_support/temp_folder.h"
+#include "test_support/unprivileged_user.h"
+
+namespace hlc::cli {
+namespace {
+
+using hlc::testing::CurrentDirectoryGuard;
+using hlc::testing::TempFolder;
+using hlc::testing::UnprivilegedScope;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result RunCli(std::vector<Text> arguments) {
+  CurrentDirectoryGuard guard;
+  std::ostringstream out, err;
+  int status = Main(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+bool Has(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+TEST(RunnerFaultTest, PageWithoutReadPermissionIsAFailureAfterWhatWasFiled) {
+  TempFolder site;
+  site.Write("a.htm", "<img src=\"logo.gif\">");
+  site.Write("b.htm", "<img src=\"b.gif\">");
+  site.Write("logo.gif", "x");
+  site.Write("b.gif", "x");
+  std::filesystem::permissions(site.path() / "b.htm", std::filesystem::perms::none);
+  UnprivilegedScope user;
+  if (!user.whyNot().empty()) GTEST_SKIP() << user.whyNot();
+
+  const Result r = RunCli({u"--json", u"--search", u"src", site.text()});
+  EXPECT_EQ(r.status, 2);
+  const std::string opening = "ファイル " + Utf8FromText(site.Join("b.htm")) + " は開けません。 ";
+  EXPECT_TRUE(Has(r.out, "\"error\": \"" + opening)) << r.out;
+  EXPECT_TRUE(Has(r.err, "htmllinkcheck-cli: " + opening)) << r.err;
+  EXPECT_TRUE(Has(r.out, "\"linkTargets\": [\"logo.gif\"]")) << r.out;
+  // b.gif was never named by a page that was read.
+  EXPECT_TRUE(Has(r.out, "\"unreferencedFiles\": [\"b.gif\"]")) << r.out;
+  // The search stops at the same page: the hit before it stays, no end line.
+  EXPECT_TRUE(Has(r.out, "\"searchHits\": [\"a.htm\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"searchError\": \"" + opening)) << r.out;
+}
+
+TEST(RunnerFaultTest, FolderWithoutReadPermissionIsAnIoError) {
+  TempFolder site;
+  site.Write("closed/index.htm", "x");
+  std::filesystem::permissions(site.path() / "closed",
+                               std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                   std::filesystem::perms::others_exec);
+  UnprivilegedScope user;
+  if (!user.whyNot().empty()) GTEST_SKIP() << user.whyNot();
+
+  const Result r = RunCli({u"--json", site.Join("closed")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_TRUE(Has(r.err, "htmllinkcheck-cli: I/O エラー 13")) << r.err;
+}
+
+TEST(RunnerFaultTest, NamesOfEveryKindInTheOutput) {
+  TempFolder site;
+  for (const char* name : {"a b.gif", "q\"x.gif", "100%.gif", "\xE7\x94\xBB\xE5\x83\x8F.gif",
+                           "caf\xE9.gif", "orphan \xE9.png", "back\\slash.png"}) {
+    site.Write(name, "x");
+  }
+  site.Write("caf\xE9 page.htm",
+             "<meta charset=\"UTF-8\"><img src=\"a b.gif\"><img src=\"100%.gif\">"
+             "<img src=\"\xE7\x94\xBB\xE5\x83\x8F.gif\"><a onmouseover=\"f(this,'q\"x.gif')\">"
+             "<img src=\"a%20b.gif\">");
+
+  const Result r = RunCli({u"--json", site.text()});
+  EXPECT_EQ(r.status, 1) << r.err;  // a%20b.gif is missing
+  EXPECT_TRUE(Has(r.out, "\"pages\": [\"caf\\udce9 page.htm\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"pageCharsets\": [\"UTF-8\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "\"linkTargets\": [\"a b.gif\", \"100%.gif\", \"画像.gif\", \"q\\\"x.gif\"]"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "\"missingTargets\": [\"a%20b.gif\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"pagesWithMissing\": [\"caf\\udce9 page.htm\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "\"unreferencedFiles\": [\"back\\\\slash.png\", \"caf\\udce9.gif\", "
+                  "\"orphan \\udce9.png\"]"))
+      << r.out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HLC_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HLC_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Lets the process take `more` bytes of address space beyond what it has.
+void LimitAddressSpace(std::size_t more) {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  const rlim_t limit = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + more;
+  const rlimit value{limit, limit};
+  if (::setrlimit(RLIMIT_AS, &value) != 0) std::_Exit(4);
+}
+
+TEST(RunnerFaultTest, ListsThatOutgrowTheMemoryEndTheRunWithAMessage) {
+#ifdef HLC_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
+                  "address-space limit can be set under it";
+#endif
+  TempFolder site;
+  // Two million missing targets: the page and its text fit in the limit,
+  // the two lists of missing targets and their pages do not.
+  std::string page;
+  for (int i = 0; i < 2'000'000; ++i) page += "src=\"x\"\n\n";
+  site.Write("index.htm", page);
+  const Text folder = site.text();
+  EXPECT_EXIT(
+      {
+        LimitAddressSpace(std::size_t{180} << 20);
+        std::ofstream nowhere("/dev/null");
+        std::_Exit(Main({u"--json", folder}, nowhere, std::cerr));
+      },
+      ::testing::ExitedWithCode(2), "メモリが足りないため、処理を最後まで続けられませんでした。");
+}
+
+}  // namespace
+}  // namespace hlc::cli
