@@ -132,16 +132,24 @@ PageText ReadBothWays(const Text& path) {
   TextView beforeNul = TextView(first).substr(0, FindUnit(first, u'\0'));
   if (DeclaresUtf8(beforeNul)) return {ToLineForm(first), true};
 
+  // A page of ASCII alone (as many characters as bytes, and no mark) reads
+  // the same in the code page: when the bytes do not change before the second
+  // reading, the first decoding is the second one. Anything else lets go of
+  // the first reading before the second comes in.
+  const bool ascii = first.size() == firstBytes.size();
+  if (!ascii) {
+    first = Text();
+    firstBytes = std::string();
+  }
   // Read again: the file may have changed since, and the second reading is
   // what the page is taken to be.
   std::string bytes = ReadWholeFile(path);
-  // A page of ASCII alone (as many as characters as bytes, and no mark) reads
-  // the same in the code page: when the bytes did not change, the first
-  // decoding is the second one.
-  if (first.size() == firstBytes.size() && bytes == firstBytes) return {ToLineForm(first), false};
+  if (ascii && bytes == firstBytes) return {ToLineForm(first), false};
   first = Text();
   firstBytes = std::string();
-  return {ToLineForm(SecondReading(bytes)), false};
+  Text decoded = SecondReading(bytes);
+  bytes = std::string();
+  return {ToLineForm(decoded), false};
 }
 
 }  // namespace

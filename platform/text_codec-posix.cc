@@ -87,6 +87,7 @@ std::optional<Text> DecodeUtf8Strict(std::string_view bytes) {
   // ICU counts in int32_t; a larger file goes in pieces cut before a byte
   // that starts a character, so no sequence is split.
   constexpr std::size_t kPiece = std::size_t{1} << 30;
+  constexpr std::size_t kCheckFirstFrom = std::size_t{1} << 20;
   std::size_t done = ascii;
   while (done < bytes.size()) {
     std::size_t size = std::min(kPiece, bytes.size() - done);
@@ -95,11 +96,20 @@ std::optional<Text> DecodeUtf8Strict(std::string_view bytes) {
       --size;
     }
     if (size == 0) return std::nullopt;  // only continuation bytes: ill-formed
-    std::size_t start = out.size();
-    out.resize(start + size);  // never more code units than bytes
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8(reinterpret_cast<UChar*>(out.data() + start), static_cast<int32_t>(size),
+    std::size_t room = size;  // never more code units than bytes
+    if (size > kCheckFirstFrom) {
+      // A big file that is not UTF-8 is the common case (a code-page page,
+      // random bytes): check it before making room for its text.
+      u_strFromUTF8(nullptr, 0, &length, bytes.data() + done, static_cast<int32_t>(size), &status);
+      if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return std::nullopt;
+      room = static_cast<std::size_t>(length);
+      status = U_ZERO_ERROR;
+    }
+    std::size_t start = out.size();
+    out.resize(start + room);
+    u_strFromUTF8(reinterpret_cast<UChar*>(out.data() + start), static_cast<int32_t>(room),
                   &length, bytes.data() + done, static_cast<int32_t>(size), &status);
     if (U_FAILURE(status)) return std::nullopt;
     out.resize(start + static_cast<std::size_t>(length));
