@@ -16,9 +16,11 @@
 #include <fstream>
 
 #include "analysis/link_check.h"
+#include "analysis/link_check_test_support.h"
 #include "analysis/page_text.h"
 #include "platform/error.h"
 #include "platform/folder_listing.h"
+#include "test_support/address_space.h"
 #include "test_support/temp_folder.h"
 #include "test_support/unprivileged_user.h"
 
@@ -30,12 +32,7 @@ using testing::TempFolder;
 using testing::UnprivilegedScope;
 using Rows = std::vector<Text>;
 
-class RecordingNotice : public MissingPageNotice {
- public:
-  void Beep() override { events.push_back(u"beep"); }
-  void ShowMissingPage(const Text&, const Text& message) override { events.push_back(message); }
-  std::vector<Text> events;
-};
+using testing::RecordingNotice;
 
 Rows Sorted(Rows rows) {
   std::sort(rows.begin(), rows.end());
@@ -223,35 +220,17 @@ TEST_F(FaultTest, NameWithABackslashIsReportedMissing) {
   EXPECT_TRUE(results_.pageCharsets.empty());
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HLC_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HLC_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// Lets the process take `more` bytes of address space beyond what it has.
-void LimitAddressSpace(std::size_t more) {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  statm >> pages;
-  const rlim_t limit = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + more;
-  const rlimit value{limit, limit};
-  if (::setrlimit(RLIMIT_AS, &value) != 0) std::_Exit(4);
-}
-
 TEST_F(FaultTest, PageWhoseTextDoesNotFitIsTheFileOpenErrorNotACrash) {
-#ifdef HLC_ADDRESS_SANITIZER
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
-                  "address-space limit can be set under it";
-#endif
+  if (!testing::AddressSpaceCanBeLimited()) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
+                    "address-space limit can be set under it";
+  }
   // 64 MB of bytes fit in the limit; their 128 MB of text do not.
   site_.Write("big.htm", std::string(std::size_t{64} << 20, 'a'));
   const Text path = site_.Join("big.htm");
   EXPECT_EXIT(
       {
-        LimitAddressSpace(std::size_t{96} << 20);
+        testing::LimitAddressSpace(std::size_t{96} << 20);
         try {
           LoadPageText(path);
           std::_Exit(3);
@@ -264,17 +243,17 @@ TEST_F(FaultTest, PageWhoseTextDoesNotFitIsTheFileOpenErrorNotACrash) {
 }
 
 TEST_F(FaultTest, LineFormOfATextThatEndsAtOnceTakesNoRoomForTheRest) {
-#ifdef HLC_ADDRESS_SANITIZER
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
-                  "address-space limit can be set under it";
-#endif
+  if (!testing::AddressSpaceCanBeLimited()) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
+                    "address-space limit can be set under it";
+  }
   // A file of random bytes has a NUL within its first few hundred: its text
   // ends there, however large the file.
   Text decoded(std::size_t{64} << 20, u'a');
   decoded[100] = u'\0';
   EXPECT_EXIT(
       {
-        LimitAddressSpace(std::size_t{32} << 20);
+        testing::LimitAddressSpace(std::size_t{32} << 20);
         std::_Exit(ToLineForm(decoded) == Text(100, u'a') + u"\r\n" ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");

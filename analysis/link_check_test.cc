@@ -1,4 +1,5 @@
 #include "analysis/link_check.h"
+#include "analysis/link_check_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@ using testing::T;
 using testing::TempFolder;
 using Rows = std::vector<Text>;
 
-class RecordingNotice : public MissingPageNotice {
- public:
-  void Beep() override { events.push_back(u"beep"); }
-  void ShowMissingPage(const Text&, const Text& message) override { events.push_back(message); }
-  std::vector<Text> events;
-};
+using testing::RecordingNotice;
 
 class LinkCheckTest : public ::testing::Test {
  protected:

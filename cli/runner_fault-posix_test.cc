@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "cli/runner.h"
+#include "cli/runner_test_support.h"
+#include "test_support/address_space.h"
 #include "test_support/temp_folder.h"
 #include "test_support/unprivileged_user.h"
 
@@ -22,17 +24,8 @@ using hlc::testing::CurrentDirectoryGuard;
 using hlc::testing::TempFolder;
 using hlc::testing::UnprivilegedScope;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result RunCli(std::vector<Text> arguments) {
-  CurrentDirectoryGuard guard;
-  std::ostringstream out, err;
-  int status = Main(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Result;
+using testing::RunCli;
 
 bool Has(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
@@ -102,29 +95,11 @@ TEST(RunnerFaultTest, NamesOfEveryKindInTheOutput) {
       << r.out;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HLC_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HLC_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// Lets the process take `more` bytes of address space beyond what it has.
-void LimitAddressSpace(std::size_t more) {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  statm >> pages;
-  const rlim_t limit = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + more;
-  const rlimit value{limit, limit};
-  if (::setrlimit(RLIMIT_AS, &value) != 0) std::_Exit(4);
-}
-
 TEST(RunnerFaultTest, ListsThatOutgrowTheMemoryEndTheRunWithAMessage) {
-#ifdef HLC_ADDRESS_SANITIZER
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
-                  "address-space limit can be set under it";
-#endif
+  if (!hlc::testing::AddressSpaceCanBeLimited()) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
+                    "address-space limit can be set under it";
+  }
   TempFolder site;
   // Two million missing targets: the page and its text fit in the limit,
   // the two lists of missing targets and their pages do not.
@@ -134,7 +109,7 @@ TEST(RunnerFaultTest, ListsThatOutgrowTheMemoryEndTheRunWithAMessage) {
   const Text folder = site.text();
   EXPECT_EXIT(
       {
-        LimitAddressSpace(std::size_t{180} << 20);
+        hlc::testing::LimitAddressSpace(std::size_t{180} << 20);
         std::ofstream nowhere("/dev/null");
         std::_Exit(Main({u"--json", folder}, nowhere, std::cerr));
       },

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/report.h"
+#include "cli/runner_test_support.h"
 #include "test_support/temp_folder.h"
 
 namespace hlc::cli {
@@ -14,17 +15,8 @@ using hlc::testing::CurrentDirectoryGuard;
 using hlc::testing::T;
 using hlc::testing::TempFolder;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result RunCli(std::vector<Text> arguments) {
-  CurrentDirectoryGuard guard;
-  std::ostringstream out, err;
-  int status = Main(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Result;
+using testing::RunCli;
 
 class RunnerTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 
 #include "cli/report.h"
 #include "cli/runner.h"
+#include "cli/runner_test_support.h"
 #include "platform/wide_text.h"
 #include "test_support/temp_folder.h"
 
@@ -17,17 +18,8 @@ namespace {
 using hlc::testing::CurrentDirectoryGuard;
 using hlc::testing::TempFolder;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result RunCli(std::vector<Text> arguments) {
-  CurrentDirectoryGuard guard;
-  std::ostringstream out, err;
-  int status = Main(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Result;
+using testing::RunCli;
 
 TEST(RunnerTestWin32, FolderWithSlashesAndTrailingBackslashIsTakenAsTheSystemSpellsIt) {
   TempFolder site;

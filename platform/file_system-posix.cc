@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -21,34 +22,27 @@ namespace posix {
 std::optional<std::string> NativePath(TextView path) {
   std::string out;
   out.reserve(path.size());
+  std::size_t written = 0;  // the text before this is in `out`
+  auto writeUpTo = [&](std::size_t end) {
+    out += Utf8FromText(path.substr(written, end - written));
+    written = end + 1;
+  };
   for (std::size_t i = 0; i < path.size(); ++i) {
-    char32_t c = path[i];
+    const char16_t c = path[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
         path[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+      ++i;  // a pair is an ordinary character
     } else if (c >= 0xDC80 && c <= 0xDCFF) {
-      out.push_back(static_cast<char>(c - 0xDC00));
-      continue;
+      writeUpTo(i);
+      out.push_back(static_cast<char>(c - 0xDC00));  // a byte that was not UTF-8
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       return std::nullopt;
-    }
-    if (c == u'\\') c = u'/';
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c == u'\\') {
+      writeUpTo(i);
+      out.push_back('/');
     }
   }
+  out += Utf8FromText(path.substr(std::min(written, path.size())));
   return out;
 }
 
