@@ -152,21 +152,15 @@ struct Difference {
 
 // Where the system's search parts from the rules (names in code-unit
 // order). Windows drops trailing blanks from the last part of a path before
-// it searches, and reads a "." at the end of a pattern as "a dot or the end
-// of the name", where the rules want a dot.
+// it searches.
 const Difference kWindows[] = {
-    {u"*.", "a ab noext", ""},
-    {u"a.", "a", ""},
-    {u"a.htm.", "a.htm", ""},
     {u"*.htm ", "B.HTM a.htm", ""},
 };
-// Wine drops trailing dots as well as blanks, and its search knows none of
-// the DOS forms: no "?" that matches nothing at a dot or at the end, no "."
-// that matches the end of a name.
+// Wine drops trailing dots as well as blanks ("*." lists every name), and
+// its search knows none of the DOS forms: no "?" that matches nothing at a
+// dot or at the end, no "." that matches the end of a name.
 const Difference kWine[] = {
-    {u"*.", "B.HTM a a.b a.htm a.mw a.mwx a.txt ab ab.txt abc.txt c.ht noext x_1.gif", ""},
-    {u"a.", "a", ""},
-    {u"a.htm.", "a.htm", ""},
+    {u"*.", "B.HTM a.b a.htm a.mw a.mwx a.txt ab.txt abc.txt c.ht x_1.gif", ""},
     {u"*.htm ", "B.HTM a.htm", ""},
     {u"*.ht?", "", "c.ht"},
     {u"*.htm?", "", "B.HTM a.htm"},
