@@ -44,10 +44,6 @@ Text SecondReading(std::string_view bytes) {
   return DecodeAnsi(bytes);
 }
 
-}  // namespace
-
-namespace {
-
 // Whether any of the four code units in `word` is below 14, which takes in
 // NUL, LF and CR: lets the line form pass over ordinary text four units at
 // a time.
