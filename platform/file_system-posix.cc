@@ -148,7 +148,8 @@ std::string ReadWholeFile(const Text& path) {
   if (!native || native->empty() || native->find('\0') != std::string::npos) {
     ThrowFileOpenError(path, native && native->empty() ? ENOENT : EINVAL);
   }
-  // O_NONBLOCK keeps a named pipe from hanging the open; it reads as empty.
+  // O_NONBLOCK keeps a named pipe from hanging the open (it reads as empty);
+  // reading a regular file does not heed it.
   int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowFileOpenError(path, errno);
   struct Closer {
@@ -159,7 +160,6 @@ std::string ReadWholeFile(const Text& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0) ThrowFileOpenError(path, errno);
   if (S_ISDIR(info.st_mode)) ThrowFileOpenError(path, EISDIR);
-  if (S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   std::string bytes;
   try {
