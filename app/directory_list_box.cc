@@ -141,7 +141,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
 Text DirectoryListBox::Drive() const { return DriveRootOf(directory_); }
 
 void DirectoryListBox::SetDrive(const Text& drive) {
-  if (drive.empty() || drive == Drive()) return;
+  if (drive.empty() || SameFileName(drive, Drive())) return;
   MoveTo(drive);
 }
 
@@ -160,8 +160,7 @@ Text DirectoryListBox::GetItemPath(int index) const {
 void DirectoryListBox::OpenCurrent() { MoveTo(GetItemPath(ItemIndex())); }
 
 void DirectoryListBox::MoveTo(const Text& path) {
-  // Folder names compare exactly: the file systems here keep letter case.
-  if (path.empty() || path == directory_) return;
+  if (path.empty() || SameFileName(path, directory_)) return;
   Text previous = directory_;
   ChangeCurrentDirectory(path);
   try {

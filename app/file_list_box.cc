@@ -17,8 +17,7 @@ FileListBox::FileListBox(Text mask, bool multiSelect, QWidget* parent)
 }
 
 void FileListBox::SetDirectory(const Text& folder) {
-  // Folder names compare exactly: the file systems here keep letter case.
-  if (folder == directory_) return;
+  if (SameFileName(folder, directory_)) return;
   ChangeCurrentDirectory(folder);
   directory_ = CurrentDirectory();
   Update();

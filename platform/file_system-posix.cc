@@ -218,6 +218,8 @@ Text AbsolutePath(const Text& path) {
   return out;
 }
 
+bool SameFileName(TextView a, TextView b) { return a == b; }
+
 Text CurrentDirectory() {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {

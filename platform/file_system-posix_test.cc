@@ -17,3 +17,14 @@ TEST(ReadWholeFileTestPosix, NamedPipeReadsAsEmptyInsteadOfHanging) {
 
 }  // namespace
 }  // namespace hlc
+
+namespace hlc {
+namespace {
+
+TEST(SameFileNameTestPosix, LetterCaseCounts) {
+  EXPECT_TRUE(SameFileName(u"/site/docs", u"/site/docs"));
+  EXPECT_FALSE(SameFileName(u"/site/Docs", u"/site/docs"));
+}
+
+}  // namespace
+}  // namespace hlc

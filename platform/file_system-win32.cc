@@ -145,6 +145,11 @@ Text AbsolutePath(const Text& path) {
   }
 }
 
+bool SameFileName(TextView a, TextView b) {
+  return CompareStringOrdinal(WideChars(a), static_cast<int>(a.size()), WideChars(b),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 Text CurrentDirectory() {
   Text result(MAX_PATH, u'\0');
   for (;;) {

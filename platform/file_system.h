@@ -35,6 +35,10 @@ std::string ReadWholeFile(const Text& path);
 /// and doubled separators resolved, nothing looked up on disk.
 Text AbsolutePath(const Text& path);
 
+/// Whether two paths name the same folder as the system compares file
+/// names: exactly on POSIX, without regard to letter case on Windows.
+bool SameFileName(TextView a, TextView b);
+
 /// The current directory in the system's own spelling (no trailing separator
 /// except at a root).
 Text CurrentDirectory();

@@ -191,3 +191,14 @@ TEST(SeparatorTestWin32, BackslashAndSlash) {
 
 }  // namespace
 }  // namespace hlc
+
+namespace hlc {
+namespace {
+
+TEST(SameFileNameTestWin32, LetterCaseDoesNotCount) {
+  EXPECT_TRUE(SameFileName(u"C:\\Site\\Docs", u"c:\\site\\DOCS"));
+  EXPECT_FALSE(SameFileName(u"C:\\site\\docs", u"C:\\site\\doc"));
+}
+
+}  // namespace
+}  // namespace hlc
