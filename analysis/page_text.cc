@@ -37,6 +37,13 @@ bool DeclaresUtf8(TextView text) {
   return false;
 }
 
+// Gives the memory of a string back. (Assigning an empty string keeps it:
+// the empty one is short and is copied into the old buffer.)
+template <typename String>
+void Release(String& s) {
+  String().swap(s);
+}
+
 Text SecondReading(std::string_view bytes) {
   if (StartsWith(bytes, kUtf8Mark)) return DecodeUtf8OrEmpty(bytes.substr(kUtf8Mark.size()));
   if (StartsWith(bytes, kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), /*bigEndian=*/false);
@@ -134,17 +141,17 @@ PageText ReadBothWays(const Text& path) {
   // the first reading before the second comes in.
   const bool ascii = first.size() == firstBytes.size();
   if (!ascii) {
-    first = Text();
-    firstBytes = std::string();
+    Release(first);
+    Release(firstBytes);
   }
   // Read again: the file may have changed since, and the second reading is
   // what the page is taken to be.
   std::string bytes = ReadWholeFile(path);
   if (ascii && bytes == firstBytes) return {ToLineForm(first), false};
-  first = Text();
-  firstBytes = std::string();
+  Release(first);
+  Release(firstBytes);
   Text decoded = SecondReading(bytes);
-  bytes = std::string();
+  Release(bytes);
   return {ToLineForm(decoded), false};
 }
 
