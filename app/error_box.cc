@@ -38,7 +38,7 @@ void RunReportingFailures(const std::function<void()>& work) {
   } catch (const PlatformError& failure) {
     ShowErrorBox(ToQString(failure.message()));
   } catch (const std::bad_alloc&) {
-    ShowErrorBox(QStringLiteral("メモリが足りないため、処理を最後まで続けられませんでした。"));
+    ShowErrorBox(ToQString(kOutOfMemoryMessage));
   } catch (const std::exception& failure) {
     ShowErrorBox(QString::fromUtf8(failure.what()));
   }

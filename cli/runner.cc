@@ -29,7 +29,6 @@ constexpr char kHelp[] =
     "終了コード: 0 不在なし、1 不在のリンク先またはページあり、2 失敗または使い方の誤り\n";
 
 // What the window's error box says when a step runs out of memory.
-constexpr char16_t kOutOfMemory[] = u"メモリが足りないため、処理を最後まで続けられませんでした。";
 
 // Runs one step of the course of work. A failure ends that step only, as the
 // window's error box would, and is kept as its message; what the step filed
@@ -41,7 +40,7 @@ void RunStep(std::optional<Text>& failure, Step step) {
   } catch (const PlatformError& e) {
     failure = e.message();
   } catch (const std::bad_alloc&) {
-    failure = kOutOfMemory;
+    failure = kOutOfMemoryMessage;
   }
 }
 
@@ -163,7 +162,7 @@ int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& er
     return 2;
   } catch (const std::bad_alloc&) {
     // Out of memory outside the steps, or again while reporting them.
-    err << "htmllinkcheck-cli: " << Utf8FromText(kOutOfMemory) << std::endl;
+    err << "htmllinkcheck-cli: " << Utf8FromText(kOutOfMemoryMessage) << std::endl;
     return 2;
   }
 }

@@ -26,6 +26,11 @@ PlatformError FileOpenError(TextView absolutePath, TextView reason);
 /// The file-open error for a file whose bytes, or their text, do not fit in
 /// the memory that is left.
 PlatformError FileTooLargeError(TextView absolutePath);
+
+/// What the user is told when a step runs out of memory on the way.
+inline constexpr char16_t kOutOfMemoryMessage[] =
+    u"メモリが足りないため、処理を最後まで続けられませんでした。";
+
 /// "I/O エラー %d".
 PlatformError IoError(int code);
 /// "リストのインデックスが範囲を超えています (%d)".
