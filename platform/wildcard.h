@@ -1,4 +1,6 @@
-// Windows' file-name wildcard rules, for systems that do not have them.
+// Windows' file-name wildcard rules, written out. The POSIX listing has no
+// others; the Windows listing matches long names and 8.3 aliases with them
+// too, since not every system that runs it searches by these rules.
 #pragma once
 
 #include "platform/text.h"
