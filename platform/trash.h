@@ -1,6 +1,6 @@
-// Moving one file to the desktop's trash, laid out as freedesktop.org's trash
-// specification says (the home trash, or the trash folder of the file's own
-// volume, each file with its .trashinfo), so a file manager can put it back.
+// Moving one file to the desktop's trash in freedesktop.org's layout (the
+// home trash, or the trash folder of the file's own volume, each file with
+// its .trashinfo), so a file manager can put it back.
 // A file that cannot go there stays where it was: nothing is ever deleted,
 // and nothing is copied.
 #pragma once

@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include "app/application.h"
+#include "app/offscreen_screen.h"
 #include "app/error_box.h"
 #include "app/form1.h"
 #include "app/list_box.h"
@@ -346,15 +347,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The offscreen platform's own screen is smaller than the window.
   QTemporaryDir screens;
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && std::string(platform) == "offscreen" && screens.isValid()) {
-    std::string config = screens.filePath("screens.json").toStdString();
-    std::ofstream(config) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0,
-        "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
-  }
+  UseDesktopSizedOffscreenScreen(screens);
 
   Application application(argc, argv);
   // A failure is reported here, not in a box that waits for a click.
