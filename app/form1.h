@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "analysis/link_check.h"
+#include "app/client_view.h"
 #include "app/directory_list_box.h"
 #include "app/drive_combo_box.h"
 #include "app/file_list_box.h"
@@ -39,6 +40,10 @@ class TForm1 : public QWidget {
 
   explicit TForm1(FormSeams seams = {}, QWidget* parent = nullptr);
   ~TForm1() override;
+
+  /// The client area: the controls stand on its client in the layout's
+  /// coordinates; it scrolls where the screen cannot hold the layout.
+  ClientView* View() const { return view_; }
 
   // The folder under investigation, always the directory list's folder.
   Text TargetFolder;
@@ -114,6 +119,7 @@ class TForm1 : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -130,6 +136,14 @@ class TForm1 : public QWidget {
   void Place(QWidget* control, const QRect& design, Anchor anchor);
   void ApplyAnchors();
 
+  // The window's size where the system does not size it: the layout's where
+  // the screen's available area holds it with the frame, otherwise as much as
+  // the area holds; decided anew on another screen or another frame.
+  QMargins FrameMargins() const;
+  void FollowScreen();
+  void FitToScreen(bool place);
+  void FitWhenFrameChanged();
+
   template <typename Control, typename Signal>
   void Bind(Control* control, Signal signal, void (TForm1::*handler)(QObject*));
 
@@ -145,6 +159,10 @@ class TForm1 : public QWidget {
   MissingPageNotice* missingPage_;
   RecycleBin* recycleBin_;
   std::vector<Placement> placements_;
+  ClientView* view_;
+  QSize normalSize_{kDesignWidth, kDesignHeight};
+  QMargins fittedFrame_;
+  QMetaObject::Connection screenArea_;
   bool shown_ = false;
 };
 

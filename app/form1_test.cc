@@ -201,7 +201,8 @@ class Form1Test : public QObject {
     WindowOnFolder window(site);
     auto* control = window.form->findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(control->parentWidget(), window.form.get());
+    QCOMPARE(control->window(), window.form.get());
+    QCOMPARE(control->parentWidget(), window.form->View()->Client());
     if (bounds.width() < 0) {
       QCOMPARE(control->pos(), bounds.topLeft());
       QCOMPARE(control->height(), 12);
@@ -231,7 +232,7 @@ class Form1Test : public QObject {
         control = control->nextInFocusChain();
       } while (control != form.FileListBox3 &&
                !(control->isVisible() && control->isEnabled() &&
-                 (control->focusPolicy() & Qt::TabFocus) && control->parentWidget() == &form));
+                 (control->focusPolicy() & Qt::TabFocus) && control->parentWidget() == form.View()->Client()));
     } while (control != form.FileListBox3 && chain.size() < 100);
     QCOMPARE(chain, expected);
   }

@@ -10,7 +10,9 @@
 
 #include <QListView>
 #include <QObject>
+#include <QScreen>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/error_box.h"
@@ -67,13 +69,24 @@ class ErrorBoxRecorder {
   QStringList messages;
 };
 
+/// The offscreen screens of this test program (see offscreen_screen.h);
+/// the test main calls it before the application object exists.
+void UseTestScreens(const QTemporaryDir& folder);
+
 /// Form1 shown on `folder`, which is the working directory when it starts.
 class WindowOnFolder {
  public:
-  /// `recycleBin` null: the window's own, with real dialogs.
-  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr) {
+  /// `recycleBin` null: the window's own, with real dialogs. `screen` null:
+  /// where the system puts a new window (a window manager on X ignores it).
+  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr,
+                          QScreen* screen = nullptr) {
     std::filesystem::current_path(folder.path());
     form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin});
+    if (screen) {  // centred on it, as systems place a new window
+      form->setScreen(screen);
+      const QRect area = screen->availableGeometry();
+      form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+    }
     form->show();
   }
   ~WindowOnFolder() { form.reset(); }
