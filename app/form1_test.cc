@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -109,6 +110,47 @@ class Form1Test : public QObject {
     QCOMPARE(form.ListBox8->palette().color(QPalette::Text), QColor(0, 0, 255));
     QCOMPARE(form.ListBox4->palette().color(QPalette::Text), QColor(255, 0, 0));
     QCOMPARE(form.ListBox2->palette().color(QPalette::Text), QColor(255, 0, 0));
+  }
+
+  // Scaled screens show the 16-colour pictures enlarged pixel by pixel: no
+  // colour that the picture does not have, no blur.
+  void picturesStaySharpOnScaledScreens_data() {
+    QTest::addColumn<qreal>("ratio");
+    for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) QTest::newRow(qPrintable(QString::number(ratio))) << ratio;
+  }
+
+  void picturesStaySharpOnScaledScreens() {
+    QFETCH(qreal, ratio);
+    TempFolder site;
+    WindowOnFolder window(site);
+    TForm1& form = *window.form;
+    const QIcon folder = form.DirectoryListBox1->model()
+                             ->index(0, 0)
+                             .data(Qt::DecorationRole)
+                             .value<QIcon>();
+    const struct {
+      QIcon icon;
+      const char* picture;
+    } shown[] = {{form.SpeedButton1->icon(), ":/icons/delete_files.xpm"},
+                 {form.windowIcon(), ":/icons/window_icon.xpm"},
+                 {folder, ":/icons/folder_open.xpm"}};
+    for (const auto& [icon, path] : shown) {
+      const QImage picture = QImage(QString::fromUtf8(path)).convertToFormat(QImage::Format_ARGB32);
+      QSet<QRgb> colours;
+      for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) colours << picture.pixel(x, y);
+      }
+      const QImage drawn =
+          icon.pixmap(picture.size(), ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+      QCOMPARE(drawn.size(), picture.size() * ratio);
+      for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+          QVERIFY2(colours.contains(drawn.pixel(x, y)),
+                   qPrintable(QStringLiteral("%1 at %2,%3").arg(path).arg(x).arg(y)));
+          if (ratio == 2.0) QCOMPARE(drawn.pixel(x, y), picture.pixel(x / 2, y / 2));
+        }
+      }
+    }
   }
 
   void itemsAreTwelvePixelsHigh() {
