@@ -264,14 +264,23 @@ void TForm1::showEvent(QShowEvent* event) {
   // Shown once; a window restored from the task bar is no new show.
   if (shown_ || event->spontaneous()) return;
   shown_ = true;
-  // The window exists now, not yet on the screen: fit it before it appears.
+  // The window exists now, not yet on the screen: fit it before it appears,
+  // and again when it appears in a frame, which may not move the client area.
+  windowHandle()->installEventFilter(this);
+  // After the move that brought the window to the screen has been handled in
+  // full: resizing from within it would be undone by its own geometry.
   connect(windowHandle(), &QWindow::screenChanged, this, [this] {
     FollowScreen();
     FitToScreen(false);
-  });
+  }, Qt::QueuedConnection);
   FollowScreen();
   FitToScreen(true);
   RunReportingFailures([this] { FormShow(this); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) FitWhenFrameChanged();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
@@ -316,15 +325,20 @@ void TForm1::FitToScreen(bool place) {
   normalSize_ = FittedClientSize(kDesignSize, area.size().shrunkBy(frame),
                                  view_->ScrollBarExtent());
   if (SizedBySystem(windowState())) return;  // restoring brings the new size
-  resize(normalSize_);
   // Opened where the system likes, unless that leaves part of the frame (the
   // title bar above all) off the screen. A window that scrolls is as large as
   // the screen allows, so the system's choice has no room to be right.
-  const QRect frameRect(pos(), normalSize_.grownBy(frame));
-  if (place && (normalSize_ != kDesignSize || !area.contains(frameRect))) {
-    move(std::max(area.left(), std::min(frameRect.left(), area.right() + 1 - frameRect.width())),
-         std::max(area.top(), std::min(frameRect.top(), area.bottom() + 1 - frameRect.height())));
+  const QRect frameRect = QRect(geometry().topLeft(), normalSize_).marginsAdded(frame);
+  if (!place || (normalSize_ == kDesignSize && area.contains(frameRect))) {
+    resize(normalSize_);
+    return;
   }
+  const QPoint corner(
+      std::max(area.left(), std::min(frameRect.left(), area.right() + 1 - frameRect.width())),
+      std::max(area.top(), std::min(frameRect.top(), area.bottom() + 1 - frameRect.height())));
+  // Placed by the client area, not with move(): before the window manager has
+  // framed the window Qt would take the frame's corner for the client's.
+  setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), normalSize_));
 }
 
 void TForm1::FitWhenFrameChanged() {

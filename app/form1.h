@@ -118,6 +118,7 @@ class TForm1 : public QWidget {
   void DeleteSelectedFiles();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -43,6 +43,10 @@ QList<QWidget*> VisibleControls(const TForm1& form) {
   return controls;
 }
 
+// The window's, not the widget's: QWidget keeps a frame that it measured
+// before the window manager had put its own around the window.
+QRect Frame(const TForm1& form) { return form.windowHandle()->frameGeometry(); }
+
 bool ScreenHoldsTheLayout(const TForm1& form) {
   const QSize room = form.screen()->availableGeometry().size().shrunkBy(
       form.windowHandle()->frameMargins());
@@ -74,32 +78,43 @@ void CheckNoOverlap(const TForm1& form) {
   }
 }
 
-// The window fits its screen: on it with its whole frame; the layout's size
-// where the screen holds it; otherwise as large as the screen allows, with
-// scroll bars exactly where something is hidden.
+QString Describe(const QRect& r) {
+  return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The window fits its screen: the layout's size where the screen holds it;
+// otherwise as large as the screen allows (the frame may be a pixel short
+// from the rounding of a scaled frame), with scroll bars exactly where
+// something is hidden; and always on the screen with its whole frame.
 void CheckFit(TForm1& form) {
   const QRect area = form.screen()->availableGeometry();
-  const QString where = form.screen()->name();
-  QTRY_VERIFY2(area.contains(form.frameGeometry()), qPrintable(where));
+  auto where = [&] {
+    return form.screen()->name() + ": frame " + Describe(Frame(form)) + " on " + Describe(area);
+  };
   ClientView* view = form.View();
+  const QWidget* client = view->Client();
+  const bool holds = ScreenHoldsTheLayout(form);
+  if (holds) {
+    QTRY_COMPARE(form.size(), kLayout);
+  } else {
+    QTRY_VERIFY2(Frame(form).width() >= area.width() - 1 ||
+                     view->viewport()->width() >= kLayout.width(),
+                 qPrintable(where()));
+    QTRY_VERIFY2(Frame(form).height() >= area.height() - 1 ||
+                     view->viewport()->height() >= kLayout.height(),
+                 qPrintable(where()));
+  }
+  QTRY_VERIFY2(area.contains(Frame(form)), qPrintable(where()));
+  QVERIFY(client->width() >= kLayout.width() && client->height() >= kLayout.height());
   const QScrollBar* across = view->horizontalScrollBar();
   const QScrollBar* down = view->verticalScrollBar();
-  const QWidget* client = view->Client();
-  QVERIFY(client->width() >= kLayout.width() && client->height() >= kLayout.height());
-  if (ScreenHoldsTheLayout(form)) {
-    QTRY_COMPARE(form.size(), kLayout);
+  if (holds) {
     QCOMPARE(client->size(), kLayout);
-    QTRY_VERIFY2(!across->isVisible() && !down->isVisible(), qPrintable(where));
-    return;
+    QTRY_VERIFY2(!across->isVisible() && !down->isVisible(), qPrintable(where()));
+  } else {
+    QTRY_COMPARE(across->isVisible(), client->width() > view->viewport()->width());
+    QTRY_COMPARE(down->isVisible(), client->height() > view->viewport()->height());
   }
-  QTRY_COMPARE(across->isVisible(), client->width() > view->viewport()->width());
-  QTRY_COMPARE(down->isVisible(), client->height() > view->viewport()->height());
-  QVERIFY2(form.frameGeometry().width() >= area.width() - 1 ||
-               view->viewport()->width() >= kLayout.width(),
-           qPrintable(QStringLiteral("%1: frame %2 wide").arg(where).arg(form.frameGeometry().width())));
-  QVERIFY2(form.frameGeometry().height() >= area.height() - 1 ||
-               view->viewport()->height() >= kLayout.height(),
-           qPrintable(QStringLiteral("%1: frame %2 high").arg(where).arg(form.frameGeometry().height())));
   CheckNoOverlap(form);
 }
 
@@ -312,8 +327,8 @@ class ScreenFitTest : public QObject {
     // Larger, unless the window filled the screen already; the frame's
     // width in device pixels may leave a rounding of one.
     const QSize area = form.screen()->availableGeometry().size();
-    QTRY_VERIFY(std::abs(form.frameGeometry().width() - area.width()) <= 1 &&
-                std::abs(form.frameGeometry().height() - area.height()) <= 1);
+    QTRY_VERIFY(std::abs(Frame(form).width() - area.width()) <= 1 &&
+                std::abs(Frame(form).height() - area.height()) <= 1);
     QVERIFY(form.View()->Client()->width() >= kLayout.width());
     QVERIFY(form.View()->Client()->height() >= kLayout.height());
     CheckNoOverlap(form);
