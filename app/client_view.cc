@@ -115,7 +115,8 @@ bool ClientView::Drags(QEvent* event) {
     }
     case QEvent::MouseMove: {
       if (!dragging_) return false;
-      const QPoint moved = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragStart_;
+      const QPoint moved =
+          static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragStart_;
       horizontalScrollBar()->setValue(scrollAtDragStart_.x() - moved.x());
       verticalScrollBar()->setValue(scrollAtDragStart_.y() - moved.y());
       return true;

@@ -116,7 +116,9 @@ class Form1Test : public QObject {
   // colour that the picture does not have, no blur.
   void picturesStaySharpOnScaledScreens_data() {
     QTest::addColumn<qreal>("ratio");
-    for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) QTest::newRow(qPrintable(QString::number(ratio))) << ratio;
+    for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+      QTest::newRow(qPrintable(QString::number(ratio))) << ratio;
+    }
   }
 
   void picturesStaySharpOnScaledScreens() {
@@ -274,7 +276,8 @@ class Form1Test : public QObject {
         control = control->nextInFocusChain();
       } while (control != form.FileListBox3 &&
                !(control->isVisible() && control->isEnabled() &&
-                 (control->focusPolicy() & Qt::TabFocus) && control->parentWidget() == form.View()->Client()));
+                 (control->focusPolicy() & Qt::TabFocus) &&
+                 control->parentWidget() == form.View()->Client()));
     } while (control != form.FileListBox3 && chain.size() < 100);
     QCOMPARE(chain, expected);
   }

@@ -24,14 +24,13 @@ class PixelIconEngine : public QIconEngine {
 
   // `size` counts device pixels: QIcon has already multiplied the logical
   // size by the ratio.
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State,
-                       qreal) override {
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal) override {
     if (picture_.isNull() || size.isEmpty()) return {};
     QSize fitted = picture_.size().scaled(size, Qt::KeepAspectRatio);
     const bool enlarging = fitted.width() >= picture_.width();
-    QPixmap pixmap = QPixmap::fromImage(picture_.scaled(
-        fitted, Qt::IgnoreAspectRatio,
-        enlarging ? Qt::FastTransformation : Qt::SmoothTransformation));
+    QPixmap pixmap = QPixmap::fromImage(
+        picture_.scaled(fitted, Qt::IgnoreAspectRatio,
+                        enlarging ? Qt::FastTransformation : Qt::SmoothTransformation));
     if (mode != QIcon::Normal) {  // greyed or tinted as the style does it
       QStyleOption option;
       QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
