@@ -79,11 +79,14 @@ TEST(RunnerFaultTest, NamesOfEveryKindInTheOutput) {
              "<meta charset=\"UTF-8\"><img src=\"a b.gif\"><img src=\"100%.gif\">"
              "<img src=\"\xE7\x94\xBB\xE5\x83\x8F.gif\"><a onmouseover=\"f(this,'q\"x.gif')\">"
              "<img src=\"a%20b.gif\">");
+  // A page whose name holds a "\\" is read from its own file.
+  site.Write("x\\y.htm", "<img src=\"a b.gif\">");
 
   const Result r = RunCli({u"--json", site.text()});
   EXPECT_EQ(r.status, 1) << r.err;  // a%20b.gif is missing
-  EXPECT_TRUE(Has(r.out, "\"pages\": [\"caf\\udce9 page.htm\"]")) << r.out;
-  EXPECT_TRUE(Has(r.out, "\"pageCharsets\": [\"UTF-8\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"pages\": [\"caf\\udce9 page.htm\", \"x\\\\y.htm\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"pageCharsets\": [\"UTF-8\", \"UTF以外\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"missingPages\": []")) << r.out;
   EXPECT_TRUE(Has(r.out,
                   "\"linkTargets\": [\"a b.gif\", \"100%.gif\", \"画像.gif\", \"q\\\"x.gif\"]"))
       << r.out;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/error.h"
+#include "platform/file_system.h"
 #include "platform/folder_listing.h"
 #include "platform/posix_names.h"
 #include "platform/wildcard.h"
@@ -78,11 +79,20 @@ UCollator* ListingCollator() {
 
 void SortNamesForListing(std::vector<Text>& names) {
   UCollator* collator = ListingCollator();
-  std::stable_sort(names.begin(), names.end(), [collator](const Text& a, const Text& b) {
+  auto collate = [collator](TextView a, TextView b) {
+    return ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.data()),
+                        static_cast<int32_t>(a.size()), reinterpret_cast<const UChar*>(b.data()),
+                        static_cast<int32_t>(b.size()));
+  };
+  auto holdsBackslashByte = [](const Text& name) {
+    return name.find(posix::kBackslashByte) != Text::npos;
+  };
+  std::stable_sort(names.begin(), names.end(), [&](const Text& a, const Text& b) {
     if (collator) {
-      UCollationResult order = ucol_strcoll(
-          collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
-          reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
+      // A "\" byte of a name sorts where a "\" does.
+      UCollationResult order = holdsBackslashByte(a) || holdsBackslashByte(b)
+                                   ? collate(ShownName(a), ShownName(b))
+                                   : collate(a, b);
       if (order != UCOL_EQUAL) return order == UCOL_LESS;
     }
     return a < b;  // names equal but for case: a fixed order
