@@ -76,13 +76,20 @@ void LinkCheckRun::CheckPageLinks(const Text& pageName) {
   anchorQueries_ = 0;
   currentPage_ = page.text;
   attributes_.emplace(currentPage_);
+  // The views into the page end with it, also when a scan leaves with a
+  // failure: a later text at the same address is not taken for this page.
+  struct ForgetPage {
+    LinkCheckRun& run;
+    ~ForgetPage() {
+      run.anchors_.reset();
+      run.attributes_.reset();
+      run.currentPage_ = {};
+    }
+  } forget{*this};
   ScanSrc(pageName, page.text);
   ScanMouseOver(pageName, page.text);
   ScanHref(pageName, page.text);
   ScanBackground(pageName, page.text);
-  anchors_.reset();
-  attributes_.reset();
-  currentPage_ = {};
 }
 
 void LinkCheckRun::ScanSrc(const Text& pageName, TextView pageText) {
