@@ -100,9 +100,9 @@ void LinkCheckRun::ScanBackground(const Text& pageName, TextView pageText) {
   ScanQuotedAttribute(LinkAttribute::kBackground, pageName, pageText);
 }
 
-// The working text W of the written algorithm is pageText from offset `w`
-// on; cutting W's front is moving `w`. Positions below count from 1 over the
-// whole page text.
+// The scan cuts its working text from the front as it goes; here that text
+// is pageText from offset `w` on, and cutting it is moving `w`. Positions
+// below count from 1 over the whole page text.
 void LinkCheckRun::ScanQuotedAttribute(LinkAttribute attribute, const Text& pageName,
                                        TextView pageText) {
   AttributeCursor next(attribute, pageText, attributes_ ? &*attributes_ : nullptr);
