@@ -79,8 +79,11 @@ class WindowOnFolder {
   /// `recycleBin` null: the window's own, with real dialogs. `screen` null:
   /// where the system puts a new window (a window manager on X ignores it).
   explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr,
+                          QScreen* screen = nullptr)
+      : WindowOnFolder(folder.path(), recycleBin, screen) {}
+  explicit WindowOnFolder(const std::filesystem::path& folder, RecycleBin* recycleBin = nullptr,
                           QScreen* screen = nullptr) {
-    std::filesystem::current_path(folder.path());
+    std::filesystem::current_path(folder);
     form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin});
     if (screen) {  // centred on it, as systems place a new window
       form->setScreen(screen);
