@@ -86,7 +86,8 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("HTMLリンクのチェック"));
   setWindowIcon(PixelIcon(QStringLiteral(":/icons/window_icon.xpm")));
-  // The font is the application's (see Application).
+  // No font of its own: the window's font is the application's (Application).
+
   view_ = new ClientView(kDesignSize, this);
   connect(view_, &ClientView::ClientResized, this, &TForm1::ApplyAnchors);
   resize(kDesignSize);
