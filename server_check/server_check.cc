@@ -24,15 +24,22 @@ namespace {
 struct PageReading {
   bool read = false;
   PageLinks links;
+  std::vector<ServerUrl> urls;  // one for each link
   PageDecoding decoding = PageDecoding::kCodePage;
 };
 
-PageReading ReadPage(const Text& path) {
+// Reads the page `name` (folder-relative) from `path` and resolves its links.
+PageReading ReadPage(const Text& path, const Text& name) {
   PageReading reading;
   try {
     PageText page = LoadPageText(path);
     reading.decoding = page.decoding;
     reading.links = ReadPageLinks(page.text);
+    const Text base = BaseOf(name, reading.links.base);
+    reading.urls.reserve(reading.links.links.size());
+    for (const FoundLink& link : reading.links.links) {
+      reading.urls.push_back(ResolveServerUrl(base, name, link.value));
+    }
     reading.read = true;
   } catch (const PlatformError&) {
   } catch (const std::bad_alloc&) {
@@ -40,8 +47,9 @@ PageReading ReadPage(const Text& path) {
   return reading;
 }
 
-// Loading and parsing, the costly part, on `threads` threads; each page's
-// reading lands in its own slot, so the order is the pages' order.
+// Loading, parsing and resolving, the costly part, on `threads` threads;
+// each page's reading lands in its own slot, so the order is the pages'
+// order.
 std::vector<PageReading> ReadPages(const SiteFiles& site, const std::vector<Text>& pages,
                                    unsigned threads) {
   std::vector<PageReading> readings(pages.size());
@@ -50,7 +58,7 @@ std::vector<PageReading> ReadPages(const SiteFiles& site, const std::vector<Text
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < pages.size();) {
-      readings[i] = ReadPage(site.SystemPath(pages[i]));
+      readings[i] = ReadPage(site.SystemPath(pages[i]), pages[i]);
     }
   };
   if (threads <= 1) {
@@ -66,7 +74,7 @@ std::vector<PageReading> ReadPages(const SiteFiles& site, const std::vector<Text
 
 bool EndsWithIgnoringCase(TextView name, TextView ending) {
   return name.size() >= ending.size() &&
-         LowerCaseText(name.substr(name.size() - ending.size())) == ending;
+         EqualsIgnoringAsciiCase(name.substr(name.size() - ending.size()), ending);
 }
 
 bool IsPagePath(TextView path) {
@@ -118,11 +126,11 @@ class LinkWalk {
            const std::function<void(const Text& file)>& fileDone) {
     for (std::size_t i = 0; i < pages_.size(); ++i) {
       if (!readings_[i].read) continue;
-      const PageLinks& links = readings_[i].links;
-      const Text base = BaseOf(pages_[i], links.base);
+      const PageReading& reading = readings_[i];
       std::vector<std::pair<Text, const FoundLink*>> sheets;
-      for (const FoundLink& link : links.links) {
-        const ServerUrl url = ResolveServerUrl(base, pages_[i], link.value);
+      for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
+        const FoundLink& link = reading.links.links[l];
+        const ServerUrl& url = reading.urls[l];
         visit({pages_[i], link, url, false});
         if (IsSheet(link, url)) sheets.emplace_back(url.path, &link);
       }
@@ -138,7 +146,7 @@ class LinkWalk {
     }
     auto [it, added] = otherPages_.try_emplace(path);
     if (added) {
-      PageReading reading = ReadPage(site_.SystemPath(path));
+      PageReading reading = ReadPage(site_.SystemPath(path), path);
       if (reading.read) it->second = std::move(reading.links);
     }
     return it->second ? &*it->second : nullptr;
@@ -287,7 +295,7 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
                url.path + u": " + *found.otherCase + u" しかありません (大文字・小文字が違います)");
         } else if (!found.found) {
           warn(v, WarningKind::kMissingOnServer, url.path + u" がありません");
-        } else if (url.fragment && !url.fragment->empty() && LowerCaseText(*url.fragment) != u"top" &&
+        } else if (url.fragment && !url.fragment->empty() && !EqualsIgnoringAsciiCase(*url.fragment, u"top") &&
                    IsPagePath(url.path)) {
           const PageLinks* target = walk.AnchorsOf(url.path);
           if (target && !target->HasAnchor(*url.fragment)) {

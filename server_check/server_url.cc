@@ -68,6 +68,15 @@ Text PercentDecoded(TextView s) {
 
 }  // namespace
 
+bool EqualsIgnoringAsciiCase(TextView a, TextView b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 Text FolderOf(TextView path) {
   const std::size_t slash = path.rfind(u'/');
   return slash == TextView::npos ? Text() : Text(path.substr(0, slash + 1));

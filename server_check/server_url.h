@@ -33,6 +33,9 @@ struct ServerUrl {
 /// query alone names: the page itself.
 ServerUrl ResolveServerUrl(TextView base, TextView document, TextView reference);
 
+/// Whether `a` and `b` are equal when A to Z count as a to z.
+bool EqualsIgnoringAsciiCase(TextView a, TextView b);
+
 /// The folder part of a folder-relative path, "/" at its end ("" at the top).
 Text FolderOf(TextView path);
 

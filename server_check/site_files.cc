@@ -38,6 +38,12 @@ const SiteFiles::Listing& SiteFiles::ListingOf(const Text& folderPath) {
 }
 
 SiteFiles::Lookup SiteFiles::Find(TextView path) {
+  auto [it, added] = lookups_.try_emplace(Text(path));
+  if (added) it->second = Search(path);
+  return it->second;
+}
+
+SiteFiles::Lookup SiteFiles::Search(TextView path) {
   Lookup result;
   const bool wantFolder = path.empty() || path.back() == u'/';
   if (wantFolder && !path.empty()) path.remove_suffix(1);
@@ -45,8 +51,7 @@ SiteFiles::Lookup SiteFiles::Find(TextView path) {
     result.found = result.isFolder = true;
     return result;
   }
-  Text folder;     // as written, so far found exactly
-  Text onDisk;     // the same levels as they are on disk
+  Text onDisk;  // the levels so far as they are on disk
   bool exact = true;
   std::size_t start = 0;
   while (true) {

@@ -38,8 +38,11 @@ class SiteFiles {
   };
   const Listing& ListingOf(const Text& folderPath);
 
+  Lookup Search(TextView path);
+
   Text folder_;
   std::map<Text, Listing> listings_;
+  std::unordered_map<Text, Lookup> lookups_;  // pages name the same files again and again
 };
 
 }  // namespace hlc
