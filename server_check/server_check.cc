@@ -1,7 +1,9 @@
 #include "server_check/server_check.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
 #include <functional>
 #include <map>
 #include <optional>
@@ -41,36 +43,86 @@ PageReading ReadPage(const Text& path, const Text& name) {
       reading.urls.push_back(ResolveServerUrl(base, name, link.value));
     }
     reading.read = true;
-  } catch (const PlatformError&) {
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
+    // A page that cannot be read (PlatformError), or whose reading does not
+    // fit in memory, is passed over; on a reading thread nothing may escape.
   }
   return reading;
 }
 
-// Loading, parsing and resolving, the costly part, on `threads` threads;
-// each page's reading lands in its own slot, so the order is the pages'
-// order.
-std::vector<PageReading> ReadPages(const SiteFiles& site, const std::vector<Text>& pages,
-                                   unsigned threads) {
-  std::vector<PageReading> readings(pages.size());
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, pages.size()));
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < pages.size();) {
-      readings[i] = ReadPage(site.SystemPath(pages[i]), pages[i]);
+// Loading, parsing and resolving, the costly part, as an ordered pipeline:
+// pages are taken in order, read on `threads` threads, and handed back in
+// order by Take. At most `window` readings wait to be taken, so memory stays
+// that of a few pages whatever the site's size.
+class PageReadings {
+ public:
+  PageReadings(const SiteFiles& site, const std::vector<Text>& pages, unsigned threads)
+      : site_(site), pages_(pages), slots_(pages.size()) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, pages.size()));
+    window_ = 4 * static_cast<std::size_t>(threads);
+    if (threads > 1) {
+      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
     }
-  };
-  if (threads <= 1) {
-    work();
-    return readings;
   }
-  {
-    std::vector<std::jthread> workers;
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
-  }  // joined here
-  return readings;
-}
+  ~PageReadings() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+  }  // the workers join after this
+
+  /// The reading of page `i`; pages are taken in order, each once.
+  PageReading Take(std::size_t i) {
+    if (workers_.empty()) return ReadPage(site_.SystemPath(pages_[i]), pages_[i]);
+    std::unique_lock lock(mutex_);
+    waitingFor_ = i;
+    ready_.wait(lock, [&] { return slots_[i].has_value(); });
+    PageReading reading = std::move(*slots_[i]);
+    slots_[i].reset();
+    taken_ = i + 1;
+    lock.unlock();
+    room_.notify_one();
+    return reading;
+  }
+
+ private:
+  void Work() {
+    while (true) {
+      std::size_t i;
+      {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] {
+          return stop_ || next_ >= pages_.size() || next_ < taken_ + window_;
+        });
+        if (stop_ || next_ >= pages_.size()) return;
+        i = next_++;
+      }
+      PageReading reading = ReadPage(site_.SystemPath(pages_[i]), pages_[i]);
+      bool awaited;
+      {
+        std::lock_guard lock(mutex_);
+        slots_[i] = std::move(reading);
+        awaited = waitingFor_ == i;
+      }
+      if (awaited) ready_.notify_one();
+    }
+  }
+
+  const SiteFiles& site_;
+  const std::vector<Text>& pages_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a reading is done (the taker waits)
+  std::condition_variable room_;   // a reading was taken (workers wait)
+  std::vector<std::optional<PageReading>> slots_;  // done, not yet taken
+  std::size_t next_ = 0;   // the next page to read
+  std::size_t taken_ = 0;  // pages handed back so far
+  std::size_t waitingFor_ = SIZE_MAX;
+  std::size_t window_ = 1;
+  bool stop_ = false;
+  std::vector<std::jthread> workers_;  // last: joined before the rest goes
+};
 
 bool EndsWithIgnoringCase(TextView name, TextView ending) {
   return name.size() >= ending.size() &&
@@ -110,44 +162,48 @@ struct Visit {
 };
 
 // Walks every link of the pages in order, a style sheet's links once, when
-// the first page that links it is walked.
+// the first page that links it is walked. Of a page walked it keeps the
+// anchors only.
 class LinkWalk {
  public:
   LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads)
-      : folder_(folder), pages_(pages), site_(folder), readings_(ReadPages(site_, pages, threads)) {
+      : folder_(folder), pages_(pages), site_(folder), readings_(site_, pages, threads),
+        anchors_(pages.size()) {
     for (std::size_t i = 0; i < pages_.size(); ++i) pageIndex_.emplace(pages_[i], i);
   }
 
   SiteFiles& site() { return site_; }
-  const std::vector<PageReading>& readings() const { return readings_; }
 
-  /// `visit` for each link; `fileDone` after each page or sheet, with its name.
+  /// `visit` for each link; `fileDone` after each page or sheet, with its
+  /// name and, for a page, its reading.
   void Run(const std::function<void(const Visit&)>& visit,
-           const std::function<void(const Text& file)>& fileDone) {
+           const std::function<void(const Text& file, const PageReading* page)>& fileDone) {
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-      if (!readings_[i].read) continue;
-      const PageReading& reading = readings_[i];
-      std::vector<std::pair<Text, const FoundLink*>> sheets;
+      PageReading reading = readings_.Take(i);
+      if (!reading.read) continue;
+      std::vector<std::pair<Text, FoundLink>> sheets;
       for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
         const FoundLink& link = reading.links.links[l];
         const ServerUrl& url = reading.urls[l];
         visit({pages_[i], link, url, false});
-        if (IsSheet(link, url)) sheets.emplace_back(url.path, &link);
+        if (IsSheet(link, url)) sheets.emplace_back(url.path, link);
       }
-      fileDone(pages_[i]);
-      for (const auto& [path, link] : sheets) WalkSheet(path, *link, visit, fileDone);
+      fileDone(pages_[i], &reading);
+      anchors_[i] = std::move(reading.links.anchors);
+      for (const auto& [path, link] : sheets) WalkSheet(path, link, visit, fileDone);
     }
   }
 
-  /// The anchors of the page at `path`, read when it is none of the pages.
-  const PageLinks* AnchorsOf(const Text& path) {
+  /// The anchors of the page at `path` (sorted), read when it is none of the
+  /// pages; null when it cannot be read. For pages of the walk: once walked.
+  const std::vector<Text>* AnchorsOf(const Text& path) {
     if (auto it = pageIndex_.find(path); it != pageIndex_.end()) {
-      return readings_[it->second].read ? &readings_[it->second].links : nullptr;
+      return anchors_[it->second] ? &*anchors_[it->second] : nullptr;
     }
     auto [it, added] = otherPages_.try_emplace(path);
     if (added) {
       PageReading reading = ReadPage(site_.SystemPath(path), path);
-      if (reading.read) it->second = std::move(reading.links);
+      if (reading.read) it->second = std::move(reading.links.anchors);
     }
     return it->second ? &*it->second : nullptr;
   }
@@ -164,7 +220,7 @@ class LinkWalk {
 
   void WalkSheet(const Text& path, const FoundLink& from,
                  const std::function<void(const Visit&)>& visit,
-                 const std::function<void(const Text& file)>& fileDone) {
+                 const std::function<void(const Text&, const PageReading*)>& fileDone) {
     if (!walkedSheets_.insert(path).second) return;
     Text css;
     try {
@@ -188,16 +244,17 @@ class LinkWalk {
       visit({path, link, url, true});
       if (IsSheet(link, url)) nested.emplace_back(url.path, link);
     }
-    fileDone(path);
+    fileDone(path, nullptr);
     for (const auto& [nestedPath, link] : nested) WalkSheet(nestedPath, link, visit, fileDone);
   }
 
   const Text& folder_;
   const std::vector<Text>& pages_;
   SiteFiles site_;
-  std::vector<PageReading> readings_;
+  PageReadings readings_;
+  std::vector<std::optional<std::vector<Text>>> anchors_;  // of the pages walked
   std::unordered_map<Text, std::size_t> pageIndex_;
-  std::map<Text, std::optional<PageLinks>> otherPages_;
+  std::map<Text, std::optional<std::vector<Text>>> otherPages_;
   std::set<Text> walkedSheets_;
 };
 
@@ -263,12 +320,18 @@ bool BreaksOnServer(WarningKind kind) {
 std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
                                           unsigned threads) {
   LinkWalk walk(folder, pages, threads);
-  std::map<Text, std::size_t> pageIndex;
-  for (std::size_t i = 0; i < pages.size(); ++i) pageIndex.emplace(pages[i], i);
 
-  std::vector<ServerWarning> all, current;
+  // One group of warnings per page or sheet. Fragments into other pages are
+  // looked up at the end, when every page has been walked.
+  std::vector<std::vector<ServerWarning>> groups(1);
+  struct Fragment {
+    std::size_t group;
+    ServerWarning warning;  // filed when the anchor is missing
+    Text page, name;
+  };
+  std::vector<Fragment> fragments;
   auto warn = [&](const Visit& v, WarningKind kind, Text detail) {
-    current.push_back({v.file, v.link.line, kind, v.link.value, std::move(detail)});
+    groups.back().push_back({v.file, v.link.line, kind, v.link.value, std::move(detail)});
   };
   auto visit = [&](const Visit& v) {
     using Kind = ServerUrl::Kind;
@@ -295,39 +358,46 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
                url.path + u": " + *found.otherCase + u" しかありません (大文字・小文字が違います)");
         } else if (!found.found) {
           warn(v, WarningKind::kMissingOnServer, url.path + u" がありません");
-        } else if (url.fragment && !url.fragment->empty() && !EqualsIgnoringAsciiCase(*url.fragment, u"top") &&
-                   IsPagePath(url.path)) {
-          const PageLinks* target = walk.AnchorsOf(url.path);
-          if (target && !target->HasAnchor(*url.fragment)) {
-            warn(v, WarningKind::kMissingFragment,
-                 url.path + u" に id・name が \"" + *url.fragment + u"\" のものがありません");
-          }
+        } else if (url.fragment && !url.fragment->empty() &&
+                   !EqualsIgnoringAsciiCase(*url.fragment, u"top") && IsPagePath(url.path)) {
+          fragments.push_back({groups.size() - 1,
+                               {v.file, v.link.line, WarningKind::kMissingFragment, v.link.value,
+                                url.path + u" に id・name が \"" + *url.fragment +
+                                    u"\" のものがありません"},
+                               url.path, *url.fragment});
         }
         break;
       }
     }
     if (!v.link.readByCheck) warn(v, WarningKind::kNotReadByCheck, NotReadDetail(v));
   };
-  auto fileDone = [&](const Text& file) {
-    if (auto it = pageIndex.find(file); it != pageIndex.end()) {
-      const PageReading& reading = walk.readings()[it->second];
-      const PageLinks& links = reading.links;
-      if (links.declaredCharset) {
-        const Text declared = CharsetFamily(*links.declaredCharset);
-        const Text read = ReadingFamily(reading.decoding);
-        if (declared != read) {
-          current.push_back({file, links.charsetLine, WarningKind::kCharset, *links.declaredCharset,
-                             u"charset=" + *links.declaredCharset + u" と書かれていますが、" +
-                                 read + u" として読まれました"});
-        }
+  auto fileDone = [&](const Text& file, const PageReading* page) {
+    if (page && page->links.declaredCharset) {
+      const Text& declared = *page->links.declaredCharset;
+      const Text read = ReadingFamily(page->decoding);
+      if (CharsetFamily(declared) != read) {
+        groups.back().push_back({file, page->links.charsetLine, WarningKind::kCharset, declared,
+                                 u"charset=" + declared + u" と書かれていますが、" + read +
+                                     u" として読まれました"});
       }
     }
-    std::stable_sort(current.begin(), current.end(),
-                     [](const ServerWarning& a, const ServerWarning& b) { return a.line < b.line; });
-    all.insert(all.end(), current.begin(), current.end());
-    current.clear();
+    groups.emplace_back();
   };
   walk.Run(visit, fileDone);
+
+  for (Fragment& f : fragments) {
+    const std::vector<Text>* anchors = walk.AnchorsOf(f.page);
+    if (anchors && !std::binary_search(anchors->begin(), anchors->end(), f.name)) {
+      groups[f.group].push_back(std::move(f.warning));
+    }
+  }
+  std::vector<ServerWarning> all;
+  for (std::vector<ServerWarning>& group : groups) {
+    std::stable_sort(group.begin(), group.end(), [](const ServerWarning& a, const ServerWarning& b) {
+      return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+    });
+    std::move(group.begin(), group.end(), std::back_inserter(all));
+  }
   return all;
 }
 
@@ -347,7 +417,7 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
         auto [from, to] = byFoldedName.equal_range(LowerCaseText(v.url.path));
         for (auto it = from; it != to; ++it) uses.push_back({*it->second, v.file, v.link.line});
       },
-      [](const Text&) {});
+      [](const Text&, const PageReading*) {});
   return uses;
 }
 
