@@ -18,8 +18,11 @@
 #include "analysis/link_check.h"
 #include "analysis/link_check_test_support.h"
 #include "analysis/page_text.h"
+#include "analysis/text_search.h"
 #include "platform/error.h"
+#include "platform/file_system.h"
 #include "platform/folder_listing.h"
+#include "platform/posix_names.h"
 #include "test_support/address_space.h"
 #include "test_support/temp_folder.h"
 #include "test_support/unprivileged_user.h"
@@ -207,17 +210,29 @@ TEST_F(FaultTest, NamesOfEveryKindAreCheckedAndFound) {
 
 }
 
-TEST_F(FaultTest, NameWithABackslashIsReportedMissing) {
-  // On POSIX "\" is an ordinary character in a name, but the program reads
-  // it as a separator everywhere, as Windows does: such a page is listed and
-  // then reported missing, like a page deleted after the listing.
-  site_.Write("a\\b.htm", "<img src=\"x.gif\">");
+TEST_F(FaultTest, ListedNameWithABackslashIsItsOwnFile) {
+  // On POSIX "\\" is an ordinary character of a name: the page is read from
+  // its own file, not from a/b.htm, while a "\\" that a page writes in a
+  // link still reads as a separator.
+  site_.Write("a\\b.htm", "<img src=\"x.gif\"><img src=\"img\\y.gif\"> needle");
+  site_.Write("a/b.htm", "<img src=\"wrong.gif\"> needle");
+  site_.Write("x.gif", "x");
+  site_.Write("img/y.gif", "x");
   const std::vector<PageItem> pages = ListedPages();
+  const Text listed = Text(u"a") + posix::kBackslashByte + u"b.htm";
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].name, u"a\\b.htm");
+  EXPECT_EQ(pages[0].name, listed);
+  EXPECT_EQ(ShownName(pages[0].name), u"a\\b.htm");
+
   Run(pages);
-  EXPECT_EQ(notice_.events, (Rows{u"beep", u"a\\b.htmがありません。"}));
-  EXPECT_TRUE(results_.pageCharsets.empty());
+  EXPECT_TRUE(notice_.events.empty());
+  EXPECT_EQ(results_.pageCharsets, (Rows{u"UTF以外"}));
+  EXPECT_EQ(results_.linkTargets, (Rows{u"x.gif", u"img\\y.gif"}));
+  EXPECT_TRUE(results_.missingTargets.empty());
+
+  std::vector<Text> hits;
+  SearchSelectedPages(site_.text(), pages, u"needle", hits);
+  EXPECT_EQ(hits, (Rows{listed, kSearchEndLine}));
 }
 
 TEST_F(FaultTest, PageWhoseTextDoesNotFitIsTheFileOpenErrorNotACrash) {

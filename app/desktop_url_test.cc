@@ -5,7 +5,7 @@
 namespace hlc::testing {
 namespace {
 
-class DesktopUrlTest : public QObject {
+class DesktopUrlPosixTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -52,7 +52,7 @@ class DesktopUrlTest : public QObject {
   }
 };
 
-RegisterWindowTest<DesktopUrlTest> registered;
+RegisterWindowTest<DesktopUrlPosixTest> registered;
 
 }  // namespace
 }  // namespace hlc::testing

@@ -45,7 +45,7 @@ class DirectoryListModel : public QAbstractListModel {
     const FolderEntry& entry = entries_[static_cast<std::size_t>(index.row())];
     switch (role) {
       case Qt::DisplayRole:
-        return ToQString(entry.name);
+        return ShownQString(entry.name);
       case Qt::DecorationRole:
         return entry.kind == FolderKind::kOpen      ? open_
                : entry.kind == FolderKind::kCurrent ? current_

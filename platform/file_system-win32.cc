@@ -55,6 +55,9 @@ Text ToSystemSeparators(TextView path) {
   return result;
 }
 
+// A Windows name holds no "\", so nothing of a name stands in for one.
+Text ShownName(TextView nameOrPath) { return Text(nameOrPath); }
+
 bool FileIsPresent(const Text& path) {
   if (HoldsNul(path)) return false;
   DWORD attributes = FollowedAttributes(path);
