@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <iterator>
-#include <mutex>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
