@@ -257,6 +257,51 @@ TEST_F(FaultTest, PageWhoseTextDoesNotFitIsTheFileOpenErrorNotACrash) {
       ::testing::ExitedWithCode(0), "big.htm は開けません。 メモリが足りないため読み込めません");
 }
 
+TEST_F(FaultTest, PageThatRunsOutOfMemoryLeavesNoViewOfItBehind) {
+  if (!testing::AddressSpaceCanBeLimited()) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
+                    "address-space limit can be set under it";
+  }
+  // A page of a million different anchor links, all missing: its lists need
+  // several times the page's own memory.
+  std::string bytes = "<meta charset=UTF-8>";
+  for (int i = 0; i < 1000000; ++i) bytes += "<a href=\"#" + std::to_string(10000000 + i) + "\">";
+  site_.Write("big.htm", bytes);
+  site_.Write("same.htm", "<a name=\"a\">" + std::string(bytes.size() - 12, ' '));
+  const Text folder = site_.text();
+  EXPECT_EXIT(
+      {
+        rlimit saved;
+        ::getrlimit(RLIMIT_AS, &saved);
+        LinkResults results;
+        RecordingNotice notice;
+        LinkCheckRun run(folder, results, notice);
+        const PageText loaded = LoadPageText(folder + u"/big.htm");
+        rlimit tight = saved;  // the soft limit only, so that it can be lifted again
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        tight.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) +
+                         3 * loaded.text.size() * sizeof(char16_t);
+        ::setrlimit(RLIMIT_AS, &tight);
+        bool ranOut = false;
+        try {
+          run.CheckPageLinks(u"big.htm");
+        } catch (const std::bad_alloc&) {
+          ranOut = true;
+        }
+        ::setrlimit(RLIMIT_AS, &saved);
+        if (!ranOut) std::_Exit(3);
+        results.Clear();
+        // A page of the same length, read the same way, likely stands where
+        // the lost one stood; its own anchor must be found in it.
+        const PageText same = LoadPageText(folder + u"/same.htm");
+        run.RecordLink(u"same.htm", same.text, u"#a");
+        std::_Exit(results.linkTargets == std::vector<Text>{u"#a"} ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FaultTest, LineFormOfATextThatEndsAtOnceTakesNoRoomForTheRest) {
   if (!testing::AddressSpaceCanBeLimited()) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "

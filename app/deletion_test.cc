@@ -89,10 +89,15 @@ class DeletionTest : public QObject {
     CountingBin bin(prompts);
     WindowOnFolder window(site, &bin);
     CheckAndList(*window.form);
+    site.Write("new.gif", "added after the listing");
     QTest::mouseClick(window.form->SpeedButton1, Qt::LeftButton);
     QCOMPARE(prompts.questions.size(), std::size_t{1});
     for (const auto& [name, bytes] : kSite) QVERIFY2(InPlace(site, name), name.c_str());
     QVERIFY(ListTrash(HomeTrash()).empty());
+    // The file list read the folder again all the same.
+    QCOMPARE(Rows(*window.form->FileListBox3),
+             QStringList({"a.gif", "b b.png", "index.htm", "logo.gif", "new.gif", "old.bak",
+                          "写真.jpg"}));
   }
 
   void emptyListOrNoSelectionMovesNothing() {

@@ -1,7 +1,7 @@
 // LoadPageText on arbitrary file contents. The first byte picks a byte-order
 // mark to put before the rest and a charset marker to put in it; the rest is
-// the file. The loaded text must be in the line form and equal the written
-// rules' reading of the same bytes. The same bytes, taken as a file name,
+// the file. The loaded text must be in the line form and equal the plain
+// form's reading of the same bytes (fuzz/reference_rules.h). The same bytes, taken as a file name,
 // must come back unchanged from the name mapping of the POSIX layer.
 #include <algorithm>
 #include <cstdint>
