@@ -19,6 +19,7 @@
 #include "app/file_list_box.h"
 #include "app/list_box.h"
 #include "app/shell.h"
+#include "app/used_files_box.h"
 #include "platform/recycle_bin.h"
 #include "platform/text.h"
 
@@ -29,6 +30,7 @@ struct FormSeams {
   Shell* shell = nullptr;
   MissingPageNotice* missingPage = nullptr;
   RecycleBin* recycleBin = nullptr;
+  UsedFilesQuestion* usedFiles = nullptr;
 };
 
 class TForm1 : public QWidget {
@@ -152,13 +154,16 @@ class TForm1 : public QWidget {
   void ShowLinkResults(const LinkResults& results);
   void RunMaskButton(const Text& mask);
   void OpenListedEntry(const ListBox& list);
+  bool MaySendSelectedFiles();
 
   std::unique_ptr<Shell> systemShell_;
   std::unique_ptr<MissingPageNotice> missingPageBox_;
   std::unique_ptr<RecycleBin> systemRecycleBin_;
+  std::unique_ptr<UsedFilesQuestion> usedFilesBox_;
   Shell* shell_;
   MissingPageNotice* missingPage_;
   RecycleBin* recycleBin_;
+  UsedFilesQuestion* usedFiles_;
   std::vector<Placement> placements_;
   ClientView* view_;
   QSize normalSize_{kDesignWidth, kDesignHeight};

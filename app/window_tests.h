@@ -59,6 +59,17 @@ class RecordingNotice : public MissingPageNotice {
   std::function<void()> whileShown;
 };
 
+/// Answers the question before ④ moves files that pages use, and keeps it.
+class AnsweringUsedFiles : public UsedFilesQuestion {
+ public:
+  bool MoveAnyway(const Text& question) override {
+    questions.push_back(question);
+    return answer;
+  }
+  bool answer = false;  // the box's default
+  std::vector<Text> questions;
+};
+
 /// Records what would go to the error box while it lives.
 class ErrorBoxRecorder {
  public:
@@ -84,7 +95,7 @@ class WindowOnFolder {
   explicit WindowOnFolder(const std::filesystem::path& folder, RecycleBin* recycleBin = nullptr,
                           QScreen* screen = nullptr) {
     std::filesystem::current_path(folder);
-    form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin});
+    form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin, &usedFiles});
     if (screen) {  // centred on it, as systems place a new window
       form->setScreen(screen);
       const QRect area = screen->availableGeometry();
@@ -98,6 +109,7 @@ class WindowOnFolder {
   ErrorBoxRecorder errors;
   RecordingShell shell;
   RecordingNotice notice;
+  AnsweringUsedFiles usedFiles;
   std::unique_ptr<TForm1> form;
 };
 
