@@ -13,6 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A trash of the tests' own, set up before main() starts Qt, and with it
+// GLib, which keeps the first home it sees.
+const bool kOwnTrash = (SetUpTrashTestEnvironment(), true);
+
 /// Answers the deleter's questions in place of a person, and keeps them.
 class AnsweringPrompts : public TrashPrompts {
  public:

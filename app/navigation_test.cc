@@ -6,6 +6,7 @@
 
 #include "app/window_tests.h"
 #include "platform/error.h"
+#include "platform/file_system.h"
 
 namespace hlc::testing {
 namespace {
@@ -269,7 +270,7 @@ class NavigationTest : public QObject {
     QCOMPARE(window.shell.calls.size(), 1u);
     QCOMPARE(window.shell.calls[0].owner, window.form.get());
     QCOMPARE(window.shell.calls[0].verb, QString("explore"));
-    QCOMPARE(window.shell.calls[0].file, "\"" + Q(site.text()) + "/\"");
+    QCOMPARE(window.shell.calls[0].file, "\"" + Q(site.text() + PathSeparator()) + "\"");
   }
 
   void doubleClickWithoutAnEntryIsTheListIndexError_data() {
