@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,6 +50,30 @@ QString NativeCaption(QWidget* window) {
 
 /// Answers the shell's confirmation box with "Yes" from another thread, as
 /// a person would, while the window's thread waits inside the shell call.
+/// The visible top-level windows of other processes whose caption holds
+/// `part`.
+std::vector<HWND> OtherProgramsWindows(const QString& part) {
+  struct Search {
+    QString part;
+    std::vector<HWND> found;
+  } search{part, {}};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(context);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t caption[256] = {};
+        GetWindowTextW(window, caption, 256);
+        if (process != GetCurrentProcessId() && IsWindowVisible(window) &&
+            QString::fromWCharArray(caption).contains(search.part)) {
+          search.found.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 class ConfirmationAnswerer {
  public:
   ConfirmationAnswerer() : thread_([this] { Run(); }) {}
@@ -126,9 +152,13 @@ class WindowDesktopWin32Test : public QObject {
     QCOMPARE(NativeCaption(&form), QString("HTMLリンクのチェック"));
     QCOMPARE(Q(form.TargetFolder), QDir::toNativeSeparators(QDir::currentPath()));
     QVERIFY2(Q(form.TargetFolder).mid(1, 2) == ":\\", qPrintable(Q(form.TargetFolder)));
-    // The Windows font where there is one, else one of the Japanese fallbacks.
-    QVERIFY2(form.font().families().contains(QFontInfo(form.ListBox3->font()).family()),
-             qPrintable(QFontInfo(form.ListBox3->font()).family()));
+    // The Windows font where there is one, else a proportional one of the
+    // fallbacks that shows Japanese (the system may name it in Japanese:
+    // "IPA Pゴシック").
+    const QFontInfo drawn(form.ListBox3->font());
+    QVERIFY2(QFontDatabase::writingSystems(drawn.family()).contains(QFontDatabase::Japanese),
+             qPrintable(drawn.family()));
+    QVERIFY2(!drawn.fixedPitch(), qPrintable(drawn.family()));
   }
 
   // ② and ③ in the sample site give the lists the Linux runner gives.
@@ -165,6 +195,20 @@ class WindowDesktopWin32Test : public QObject {
     DoubleClickRow(form.FileListBox3, 1);
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists(site.path() / "opened.txt"), 30000);
     QVERIFY(window.errors.messages.isEmpty());
+  }
+
+  // "①フォルダを開く" hands the folder to the shell's "explore": the
+  // explorer opens a window on it.
+  void folderButtonOpensTheFolderInTheExplorer() {
+    TempFolder site;
+    // A name no window of an earlier run can have.
+    const QString name = "サイト" + QString::fromStdWString(site.path().filename().wstring());
+    std::filesystem::create_directory(site.path() / name.toStdWString());
+    RealWindow window(site.path() / name.toStdWString());
+    QVERIFY(OtherProgramsWindows(name).empty());
+    QTest::mouseClick(window.form->BitBtn6, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!OtherProgramsWindows(name).empty(), 30000);
+    for (HWND explorer : OtherProgramsWindows(name)) PostMessageW(explorer, WM_CLOSE, 0, 0);
   }
 
   // ④ hands the selected files to the shell, which asks, and Wine moves
