@@ -76,13 +76,20 @@ void LinkCheckRun::CheckPageLinks(const Text& pageName) {
   anchorQueries_ = 0;
   currentPage_ = page.text;
   attributes_.emplace(currentPage_);
+  // The views into the page end with it, also when a scan leaves with a
+  // failure: a later text at the same address is not taken for this page.
+  struct ForgetPage {
+    LinkCheckRun& run;
+    ~ForgetPage() {
+      run.anchors_.reset();
+      run.attributes_.reset();
+      run.currentPage_ = {};
+    }
+  } forget{*this};
   ScanSrc(pageName, page.text);
   ScanMouseOver(pageName, page.text);
   ScanHref(pageName, page.text);
   ScanBackground(pageName, page.text);
-  anchors_.reset();
-  attributes_.reset();
-  currentPage_ = {};
 }
 
 void LinkCheckRun::ScanSrc(const Text& pageName, TextView pageText) {
@@ -93,9 +100,9 @@ void LinkCheckRun::ScanBackground(const Text& pageName, TextView pageText) {
   ScanQuotedAttribute(LinkAttribute::kBackground, pageName, pageText);
 }
 
-// The working text W of the written algorithm is pageText from offset `w`
-// on; cutting W's front is moving `w`. Positions below count from 1 over the
-// whole page text.
+// The scan cuts its working text from the front as it goes; here that text
+// is pageText from offset `w` on, and cutting it is moving `w`. Positions
+// below count from 1 over the whole page text.
 void LinkCheckRun::ScanQuotedAttribute(LinkAttribute attribute, const Text& pageName,
                                        TextView pageText) {
   AttributeCursor next(attribute, pageText, attributes_ ? &*attributes_ : nullptr);

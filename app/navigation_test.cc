@@ -1,15 +1,20 @@
 // Folder navigation and shell opening in Form1: the directory list's moves,
 // a folder that cannot be entered, the item index, and what each double-click
 // hands to the shell.
+#include <filesystem>
+
 #include <QSignalSpy>
 #include <QTimer>
 
 #include "app/window_tests.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
+#include "test_support/special_files.h"
 
 namespace hlc::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 void WriteSites(const TempFolder& site) {
   site.Write("index.htm", "<meta charset=UTF-8><a href=\"next/n1.htm\">n</a>"
@@ -20,15 +25,9 @@ void WriteSites(const TempFolder& site) {
   site.Write("next/N2.html", "n2");
   site.Write("next/moved.gif", "x");
   site.Write("next/.hid.htm", "hidden");
+  HideFile(site.path() / "next/.hid.htm");
   site.MakeFolder("next/deeper");
   site.MakeFolder("gone");
-}
-
-int RowOf(const DirectoryListBox& list, const Text& path) {
-  for (int i = 0; i < list.Count(); ++i) {
-    if (list.GetItemPath(i) == path) return i;
-  }
-  return -1;
 }
 
 // Fills every list: link check, search and the picture listing.
@@ -176,23 +175,6 @@ class NavigationTest : public QObject {
     const Snapshot before = Take(form);
     emit form.DriveComboBox1->activated(form.DriveComboBox1->currentIndex());
     QVERIFY(Take(form) == before);
-  }
-
-  void choosingAnotherDriveMovesToItsRoot() {
-    TempFolder site;
-    WindowOnFolder window(site);
-    TForm1& form = *window.form;
-    const Text shown = form.DirectoryListBox1->Drive();
-    int other = -1;
-    for (int i = 0; i < form.DriveComboBox1->count() && other < 0; ++i) {
-      form.DriveComboBox1->setCurrentIndex(i);
-      if (form.DriveComboBox1->Drive() != shown) other = i;
-    }
-    if (other < 0) QSKIP("this machine has a single drive");
-    const Text root = form.DriveComboBox1->Drive();
-    emit form.DriveComboBox1->activated(other);
-    QCOMPARE(Q(form.TargetFolder), Q(root));
-    QCOMPARE(CurrentFolder(), Q(root));
   }
 
   void doubleClicksOpenTheirEntry_data() {

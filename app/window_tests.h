@@ -71,8 +71,10 @@ class ErrorBoxRecorder {
 class WindowOnFolder {
  public:
   /// `recycleBin` null: the window's own, with real dialogs.
-  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr) {
-    std::filesystem::current_path(folder.path());
+  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr)
+      : WindowOnFolder(folder.path(), recycleBin) {}
+  explicit WindowOnFolder(const std::filesystem::path& folder, RecycleBin* recycleBin = nullptr) {
+    std::filesystem::current_path(folder);
     form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin});
     form->show();
   }
@@ -84,6 +86,14 @@ class WindowOnFolder {
   RecordingNotice notice;
   std::unique_ptr<TForm1> form;
 };
+
+/// The row of the directory list whose path is `path`; -1 when none is.
+inline int RowOf(const DirectoryListBox& list, const Text& path) {
+  for (int i = 0; i < list.Count(); ++i) {
+    if (list.GetItemPath(i) == path) return i;
+  }
+  return -1;
+}
 
 inline QStringList Rows(const ListBox& list) {
   QStringList rows;
