@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -159,6 +160,8 @@ class WindowDesktopWin32Test : public QObject {
     QVERIFY2(QFontDatabase::writingSystems(drawn.family()).contains(QFontDatabase::Japanese),
              qPrintable(drawn.family()));
     QVERIFY2(!drawn.fixedPitch(), qPrintable(drawn.family()));
+    // Qt's own texts in Japanese, from the translation beside the program.
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "&Yes").contains("はい"));
   }
 
   // ② and ③ in the sample site give the lists the Linux runner gives.
