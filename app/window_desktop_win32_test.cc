@@ -43,14 +43,12 @@ QStringList JsonRows(const QJsonObject& lists, const char* key) {
   return rows;
 }
 
-QString NativeCaption(QWidget* window) {
+QString NativeCaption(HWND window) {
   wchar_t caption[256] = {};
-  GetWindowTextW(reinterpret_cast<HWND>(window->winId()), caption, 256);
+  GetWindowTextW(window, caption, 256);
   return QString::fromWCharArray(caption);
 }
 
-/// Answers the shell's confirmation box with "Yes" from another thread, as
-/// a person would, while the window's thread waits inside the shell call.
 /// The visible top-level windows of other processes whose caption holds
 /// `part`.
 std::vector<HWND> OtherProgramsWindows(const QString& part) {
@@ -63,10 +61,8 @@ std::vector<HWND> OtherProgramsWindows(const QString& part) {
         auto& search = *reinterpret_cast<Search*>(context);
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
-        wchar_t caption[256] = {};
-        GetWindowTextW(window, caption, 256);
         if (process != GetCurrentProcessId() && IsWindowVisible(window) &&
-            QString::fromWCharArray(caption).contains(search.part)) {
+            NativeCaption(window).contains(search.part)) {
           search.found.push_back(window);
         }
         return TRUE;
@@ -75,6 +71,8 @@ std::vector<HWND> OtherProgramsWindows(const QString& part) {
   return search.found;
 }
 
+/// Answers the shell's confirmation box with "Yes" from another thread, as
+/// a person would, while the window's thread waits inside the shell call.
 class ConfirmationAnswerer {
  public:
   ConfirmationAnswerer() : thread_([this] { Run(); }) {}
@@ -104,16 +102,11 @@ class ConfirmationAnswerer {
   void Answer(HWND box) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      answered_ << NativeCaptionOf(box);
+      answered_ << NativeCaption(box);
     }
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
     // Give the box time to close before looking again.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  static QString NativeCaptionOf(HWND window) {
-    wchar_t caption[256] = {};
-    GetWindowTextW(window, caption, 256);
-    return QString::fromWCharArray(caption);
   }
   void Run() {
     while (!stop_) {
@@ -150,7 +143,8 @@ class WindowDesktopWin32Test : public QObject {
   void opensOnTheStartFolderWithItsCaption() {
     RealWindow window(fs::current_path());
     TForm1& form = *window.form;
-    QCOMPARE(NativeCaption(&form), QString("HTMLリンクのチェック"));
+    QCOMPARE(NativeCaption(reinterpret_cast<HWND>(form.winId())),
+             QString("HTMLリンクのチェック"));
     QCOMPARE(Q(form.TargetFolder), QDir::toNativeSeparators(QDir::currentPath()));
     QVERIFY2(Q(form.TargetFolder).mid(1, 2) == ":\\", qPrintable(Q(form.TargetFolder)));
     // The Windows font where there is one, else a proportional one of the

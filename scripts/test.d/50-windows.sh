@@ -46,6 +46,10 @@ export DISPLAY=":$(cat "$work/display")"
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer at start
 echo "Starting Wine in $WINEPREFIX"
+# One Wine server for the whole stage rather than one per program: no
+# program then starts while the server of the one before shuts down (once,
+# in a full run, the runner's output came back empty).
+wineserver -p
 timeout 300 wine wineboot --init >/dev/null 2>&1 || {
   echo "wineboot failed or timed out" >&2
   exit 1
@@ -119,6 +123,8 @@ status=0
 for windows in windows windows-jp package; do
   if ! diff -u --label linux --label "$windows" <(normalise "$work/linux.json") \
       <(normalise "$work/$windows.json"); then
+    echo "($windows ended with status $(cat "$work/$windows.json.status") and said:)" >&2
+    cat "$work/$windows.json.err" >&2
     status=1
   fi
   if ! cmp -s "$work/linux.json.status" "$work/$windows.json.status"; then
