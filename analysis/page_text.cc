@@ -44,6 +44,13 @@ void Release(String& s) {
   String().swap(s);
 }
 
+PageDecoding SecondDecoding(std::string_view bytes) {
+  if (StartsWith(bytes, kUtf8Mark)) return PageDecoding::kUtf8Mark;
+  if (StartsWith(bytes, kUtf16LeMark)) return PageDecoding::kUtf16LittleEndian;
+  if (StartsWith(bytes, kUtf16BeMark)) return PageDecoding::kUtf16BigEndian;
+  return PageDecoding::kCodePage;
+}
+
 Text SecondReading(std::string_view bytes) {
   if (StartsWith(bytes, kUtf8Mark)) return DecodeUtf8OrEmpty(bytes.substr(kUtf8Mark.size()));
   if (StartsWith(bytes, kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), /*bigEndian=*/false);
@@ -133,7 +140,7 @@ PageText ReadBothWays(const Text& path) {
   // the line form gives the same answer and spares building it for pages
   // that are read again anyway.
   TextView beforeNul = TextView(first).substr(0, FindUnit(first, u'\0'));
-  if (DeclaresUtf8(beforeNul)) return {ToLineForm(first), true};
+  if (DeclaresUtf8(beforeNul)) return {ToLineForm(first), true, PageDecoding::kUtf8Declared};
 
   // A page of ASCII alone (as many characters as bytes, and no mark) reads
   // the same in the code page: when the bytes do not change before the second
@@ -147,12 +154,13 @@ PageText ReadBothWays(const Text& path) {
   // Read again: the file may have changed since, and the second reading is
   // what the page is taken to be.
   std::string bytes = ReadWholeFile(path);
-  if (ascii && bytes == firstBytes) return {ToLineForm(first), false};
+  if (ascii && bytes == firstBytes) return {ToLineForm(first), false, PageDecoding::kCodePage};
   Release(first);
   Release(firstBytes);
+  const PageDecoding decoding = SecondDecoding(bytes);
   Text decoded = SecondReading(bytes);
   Release(bytes);
-  return {ToLineForm(decoded), false};
+  return {ToLineForm(decoded), false, decoding};
 }
 
 }  // namespace

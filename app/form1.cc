@@ -23,6 +23,7 @@
 #include "cleanup/delete_request.h"
 #include "cleanup/unreferenced_files.h"
 #include "platform/file_system.h"
+#include "server_check/server_check.h"
 
 // The pictures are compiled into the window library; a static library's
 // resources must be registered by hand.
@@ -72,7 +73,8 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
     : QWidget(parent),
       shell_(seams.shell),
       missingPage_(seams.missingPage),
-      recycleBin_(seams.recycleBin) {
+      recycleBin_(seams.recycleBin),
+      usedFiles_(seams.usedFiles) {
   RegisterPictures();
   if (!shell_) {
     systemShell_ = MakeSystemShell();
@@ -85,6 +87,10 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
   if (!recycleBin_) {
     systemRecycleBin_ = NewWindowRecycleBin(this);
     recycleBin_ = systemRecycleBin_.get();
+  }
+  if (!usedFiles_) {
+    usedFilesBox_ = std::make_unique<UsedFilesBox>(this);
+    usedFiles_ = usedFilesBox_.get();
   }
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("HTMLリンクのチェック"));
@@ -393,7 +399,21 @@ void TForm1::SpeedButton1Click(QObject*) {
 }
 
 void TForm1::DeleteSelectedFiles() {
+  if (!MaySendSelectedFiles()) return;
   hlc::DeleteSelectedFiles(TargetFolder, ListBox3->ItemsWithSelection(), *recycleBin_);
+}
+
+// The server check reads every page of the folder, selected or not: a page
+// left out of ② still shows the file. Only when some selected file is
+// linked does the user get a question.
+bool TForm1::MaySendSelectedFiles() {
+  std::vector<Text> selected;
+  for (const ListItem& item : ListBox3->ItemsWithSelection()) {
+    if (item.selected) selected.push_back(item.name);
+  }
+  if (selected.empty()) return true;
+  const std::vector<FileUse> uses = FindFileUses(TargetFolder, FileListBox1->Items(), selected);
+  return uses.empty() || usedFiles_->MoveAnyway(FileUseQuestion(uses));
 }
 
 void TForm1::Edit3Change(QObject*) {}

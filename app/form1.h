@@ -18,6 +18,7 @@
 #include "app/file_list_box.h"
 #include "app/list_box.h"
 #include "app/shell.h"
+#include "app/used_files_box.h"
 #include "platform/recycle_bin.h"
 #include "platform/text.h"
 
@@ -28,6 +29,7 @@ struct FormSeams {
   Shell* shell = nullptr;
   MissingPageNotice* missingPage = nullptr;
   RecycleBin* recycleBin = nullptr;
+  UsedFilesQuestion* usedFiles = nullptr;
 };
 
 class TForm1 : public QWidget {
@@ -137,13 +139,16 @@ class TForm1 : public QWidget {
   void ShowLinkResults(const LinkResults& results);
   void RunMaskButton(const Text& mask);
   void OpenListedEntry(const ListBox& list);
+  bool MaySendSelectedFiles();
 
   std::unique_ptr<Shell> systemShell_;
   std::unique_ptr<MissingPageNotice> missingPageBox_;
   std::unique_ptr<RecycleBin> systemRecycleBin_;
+  std::unique_ptr<UsedFilesQuestion> usedFilesBox_;
   Shell* shell_;
   MissingPageNotice* missingPage_;
   RecycleBin* recycleBin_;
+  UsedFilesQuestion* usedFiles_;
   std::vector<Placement> placements_;
   bool shown_ = false;
 };

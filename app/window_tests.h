@@ -57,6 +57,17 @@ class RecordingNotice : public MissingPageNotice {
   std::function<void()> whileShown;
 };
 
+/// Answers the question before ④ moves files that pages use, and keeps it.
+class AnsweringUsedFiles : public UsedFilesQuestion {
+ public:
+  bool MoveAnyway(const Text& question) override {
+    questions.push_back(question);
+    return answer;
+  }
+  bool answer = false;  // the box's default
+  std::vector<Text> questions;
+};
+
 /// Records what would go to the error box while it lives.
 class ErrorBoxRecorder {
  public:
@@ -75,7 +86,7 @@ class WindowOnFolder {
       : WindowOnFolder(folder.path(), recycleBin) {}
   explicit WindowOnFolder(const std::filesystem::path& folder, RecycleBin* recycleBin = nullptr) {
     std::filesystem::current_path(folder);
-    form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin});
+    form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin, &usedFiles});
     form->show();
   }
   ~WindowOnFolder() { form.reset(); }
@@ -84,6 +95,7 @@ class WindowOnFolder {
   ErrorBoxRecorder errors;
   RecordingShell shell;
   RecordingNotice notice;
+  AnsweringUsedFiles usedFiles;
   std::unique_ptr<TForm1> form;
 };
 

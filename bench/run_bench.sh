@@ -54,11 +54,13 @@ seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 # Runs the runner once under /usr/bin/time; sets run_ns, run_kb and run_status.
+# Further arguments go to the runner before the folder.
 run_runner() {
   local folder="$1" out="$2" start end
+  shift 2
   start="$(now)"
   run_status=0
-  /usr/bin/time -v -o "$work/time.txt" "$cli" --json "$folder" >"$out" 2>"$work/stderr.txt" || run_status=$?
+  /usr/bin/time -v -o "$work/time.txt" "$cli" --json "$@" "$folder" >"$out" 2>"$work/stderr.txt" || run_status=$?
   end="$(now)"
   run_ns=$((end - start))
   run_kb="$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")"
@@ -87,6 +89,16 @@ for ((i = 0; i < runs; i++)); do
 done
 site_status="$run_status"
 
+# The second reading for the web server: what --server-check adds to a run,
+# against what the link check run costs by itself.
+server_times=()
+server_peak_kb=0
+for ((i = 0; i < runs; i++)); do
+  run_runner "$site" "$work/server.json" --server-check
+  server_times+=("$run_ns")
+  if ((run_kb > server_peak_kb)); then server_peak_kb="$run_kb"; fi
+done
+
 # What any run of the runner costs: a folder with one small page.
 mkdir -p "$work/tiny"
 printf '<html><body><a href="index.html">top</a></body></html>\n' >"$work/tiny/index.html"
@@ -114,6 +126,10 @@ echo "            ${#pages[@]} pages, $page_total bytes; largest page $largest_p
 echo "plain read: cat of the pages, median $(seconds "$cat_median") s  (runs: $(list_times "${cat_times[@]}"))"
 echo "runner:     htmllinkcheck-cli --json, median $(seconds "$cli_median") s  (runs: $(list_times "${cli_times[@]}")), exit status $site_status"
 echo "ratio:      ${ratio}x the plain read; target at most 3x: $(verdict "$(awk -v r="$ratio" 'BEGIN { print (r <= 3) }')")"
+server_median="$(median "${server_times[@]}")"
+server_ratio="$(awk -v s="$server_median" -v c="$cli_median" 'BEGIN { printf "%.2f", (s - c) / c }')"
+echo "server:     --server-check, median $(seconds "$server_median") s  (runs: $(list_times "${server_times[@]}")), peak $server_peak_kb KB"
+echo "            the second reading costs ${server_ratio}x the link check run; target at most 1x: $(verdict "$(awk -v r="$server_ratio" 'BEGIN { print (r <= 1) }')") ($(nproc) cores)"
 echo "results:    $list_counts"
 echo "            $list_entries entries, $list_units UTF-16 code units, about $((list_bytes / 1024)) KB held as strings"
 [[ "$run_error" == none ]] || echo "warning:    the link check ended early: $run_error"

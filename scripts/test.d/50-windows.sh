@@ -95,15 +95,17 @@ normalise() {
   tr -d '\r' <"$1" | sed -E 's/^(  "targetFolder": ).*,$/\1"(the folder)",/'
 }
 
+windows_cli="$build/cli/htmllinkcheck-cli.exe"
 (cd "$root" && run "$work/linux.json" "$linux_cli" --json "$site")
-(cd "$root" && run "$work/windows.json" timeout 120 wine "$build/cli/htmllinkcheck-cli.exe" \
-  --json "$site")
+(cd "$root" && run "$work/windows.json" timeout 120 wine "$windows_cli" --json "$site")
+# The server check's warnings too.
+(cd "$root" && run "$work/linux-server.json" "$linux_cli" --json --server-check "$site")
+(cd "$root" && run "$work/windows-server.json" timeout 120 wine "$windows_cli" --json --server-check "$site")
 # The same site in a folder with a Japanese name: the folder reaches the
 # runner through the wide command line.
 mkdir -p "$work/サイト"
 cp -r "$root/$site/." "$work/サイト/"
-(cd "$work" && run "$work/windows-jp.json" timeout 120 wine "$build/cli/htmllinkcheck-cli.exe" \
-  --json "サイト")
+(cd "$work" && run "$work/windows-jp.json" timeout 120 wine "$windows_cli" --json "サイト")
 if ! grep -q '"targetFolder": ".*\\\\サイト",' "$work/windows-jp.json"; then
   echo "The Windows runner did not take the folder サイト:" >&2
   cat "$work/windows-jp.json" "$work/windows-jp.json.err" >&2
@@ -132,6 +134,13 @@ for windows in windows windows-jp package; do
     status=1
   fi
 done
+# The server check: the same warnings and the same exit status.
+if ! diff -u --label linux --label windows <(normalise "$work/linux-server.json") \
+    <(normalise "$work/windows-server.json") ||
+    ! cmp -s "$work/linux-server.json.status" "$work/windows-server.json.status"; then
+  echo "The Windows runner's --server-check differs from the Linux runner's." >&2
+  status=1
+fi
 if ((status)); then
   echo "The Windows runner's lists differ from the Linux runner's." >&2
   exit 1
