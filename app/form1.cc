@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -39,9 +40,22 @@ constexpr QSize kDesignSize(TForm1::kDesignWidth, TForm1::kDesignHeight);
 // The frame of a window that no window manager has framed yet is unknown;
 // until it is, the room for a title bar and borders of a common size.
 constexpr QMargins kFrameAllowance(4, 30, 4, 4);
+// How long the window waits for the window manager's word on a fit, how
+// often it looks before it leaves the window where it is, and how often it
+// fits again: enough for a slow, loaded desktop, never an endless tug.
+constexpr int kSettleIntervalMs = 150;
+constexpr int kSettleChecks = 40;
+constexpr int kSettleRefits = 4;
+constexpr int kUnansweredChecks = 4;
 
 bool SizedBySystem(Qt::WindowStates states) {
   return states & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+}
+
+// Sizes in logical pixels of a scaled screen round a device pixel either way.
+bool NearlyEqual(QSize one, QSize other) {
+  return std::abs(one.width() - other.width()) <= 1 &&
+         std::abs(one.height() - other.height()) <= 1;
 }
 
 // Shows the lists filled so far before the box opens: its modal loop paints
@@ -96,6 +110,9 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
 
   view_ = new ClientView(kDesignSize, this);
   connect(view_, &ClientView::ClientResized, this, &TForm1::ApplyAnchors);
+  settleTimer_.setSingleShot(true);
+  settleTimer_.setInterval(kSettleIntervalMs);
+  connect(&settleTimer_, &QTimer::timeout, this, &TForm1::CheckSettled);
   resize(kDesignSize);
   CreateControls();
   BindEvents();
@@ -281,7 +298,9 @@ void TForm1::showEvent(QShowEvent* event) {
     FitToScreen(false);
   }, Qt::QueuedConnection);
   FollowScreen();
+  settling_ = true;
   FitToScreen(true);
+  settleTimer_.start();
   RunReportingFailures([this] { FormShow(this); });
 }
 
@@ -292,18 +311,28 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
+  if (event->spontaneous()) {
+    reportedSinceFit_ = true;
+    if (settling_) settleTimer_.start();  // looks once the reports have stopped
+  }
   FitWhenFrameChanged();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   view_->setGeometry(rect());
+  if (event->spontaneous()) {
+    reportedSinceFit_ = true;
+    if (settling_) settleTimer_.start();
+  }
   FitWhenFrameChanged();
   // The border is a fixed one: only maximizing changes the size. A size that
-  // the user dragged goes back at once.
-  if (!SizedBySystem(windowState()) && size() != normalSize_) {
+  // the user dragged goes back at once. While the window settles, a size the
+  // window manager reports may answer an older request, and resizing would
+  // send the place of that older answer with it: the settling fits anew.
+  if (!settling_ && !SizedBySystem(windowState()) && !NearlyEqual(size(), normalSize_)) {
     QTimer::singleShot(0, this, [this] {
-      if (!SizedBySystem(windowState())) resize(normalSize_);
+      if (!SizedBySystem(windowState()) && !NearlyEqual(size(), normalSize_)) FitToScreen(false);
     });
   }
 }
@@ -335,22 +364,82 @@ void TForm1::FitToScreen(bool place) {
   // Opened where the system likes, unless that leaves part of the frame (the
   // title bar above all) off the screen. A window that scrolls is as large as
   // the screen allows, so the system's choice has no room to be right.
-  const QRect frameRect = QRect(geometry().topLeft(), normalSize_).marginsAdded(frame);
-  if (!place || (normalSize_ == kDesignSize && area.contains(frameRect))) {
-    resize(normalSize_);
-    return;
+  const QRect shown = ShownGeometry();
+  const QRect frameRect = QRect(shown.topLeft(), normalSize_).marginsAdded(frame);
+  const bool keepPlace = !place || (normalSize_ == kDesignSize && area.contains(frameRect));
+  QRect fitted(shown.topLeft(), normalSize_);
+  if (!keepPlace) {
+    const QPoint corner(
+        std::max(area.left(), std::min(frameRect.left(), area.right() + 1 - frameRect.width())),
+        std::max(area.top(), std::min(frameRect.top(), area.bottom() + 1 - frameRect.height())));
+    fitted.moveTopLeft(corner + QPoint(frame.left(), frame.top()));
   }
-  const QPoint corner(
-      std::max(area.left(), std::min(frameRect.left(), area.right() + 1 - frameRect.width())),
-      std::max(area.top(), std::min(frameRect.top(), area.bottom() + 1 - frameRect.height())));
-  // Placed by the client area, not with move(): before the window manager has
-  // framed the window Qt would take the frame's corner for the client's.
-  setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), normalSize_));
+  if (fitted == shown && fitted == geometry()) return;
+  reportedSinceFit_ = false;
+  unansweredChecks_ = 0;
+  // Where the widget holds the fitted geometry already, from a request that a
+  // later report of the window manager overtook, it would send nothing: the
+  // window sends the request again.
+  QWindow* window = windowHandle();
+  const bool widgetThere = fitted == geometry() && window;
+  if (keepPlace && widgetThere) {
+    window->resize(normalSize_);
+  } else if (keepPlace) {
+    resize(normalSize_);  // a window the system places stays the system's to place
+  } else if (widgetThere) {
+    window->setGeometry(fitted);
+  } else {
+    // Placed by the client area, not with move(): before the window manager
+    // has framed the window Qt would take the frame's corner for the client's.
+    setGeometry(fitted);
+  }
+}
+
+QRect TForm1::ShownGeometry() const {
+  // The widget takes a requested geometry at once; its window keeps the last
+  // geometry that the system reported.
+  const QWindow* window = windowHandle();
+  return window ? window->geometry() : geometry();
 }
 
 void TForm1::FitWhenFrameChanged() {
   // The window manager has framed the window, or framed it anew.
   if (shown_ && FrameMargins() != fittedFrame_) FitToScreen(true);
+}
+
+void TForm1::CheckSettled() {
+  if (!settling_) return;
+  if (SizedBySystem(windowState()) || ++settleChecks_ > kSettleChecks) {
+    settling_ = false;
+    return;
+  }
+  // The frame's extents come with no event of their own.
+  FitWhenFrameChanged();
+  if (windowHandle()->isExposed()) {
+    if (!LiesFitted()) {
+      if (settleRefits_++ == kSettleRefits) {
+        settling_ = false;  // the window manager will have it so
+        return;
+      }
+      FitToScreen(true);
+    } else if (reportedSinceFit_ || ++unansweredChecks_ > kUnansweredChecks) {
+      // Where the system answers a fit with no report, as the offscreen
+      // platform does, the fit stands once it has been left alone a while.
+      settling_ = false;
+      return;
+    }
+  }
+  settleTimer_.start();
+}
+
+bool TForm1::LiesFitted() const {
+  const QScreen* screen = this->screen();
+  const QRect shown = ShownGeometry();
+  if (!screen || !NearlyEqual(shown.size(), normalSize_)) return false;
+  // Where the system placed a window that the screen holds, it stays; a
+  // window that scrolls is as large as the area and lies on it.
+  const QRect frame = shown.marginsAdded(FrameMargins());
+  return screen->availableGeometry().contains(frame);
 }
 
 void TForm1::ApplyAnchors() {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include "analysis/link_check.h"
@@ -46,6 +47,11 @@ class TForm1 : public QWidget {
   /// The client area: the controls stand on its client in the layout's
   /// coordinates; it scrolls where the screen cannot hold the layout.
   ClientView* View() const { return view_; }
+
+  /// True from the first show until the window manager has put the window
+  /// where it was fitted (or a bounded number of attempts has passed); after
+  /// that the window's place is the user's.
+  bool Settling() const { return settling_; }
 
   // The folder under investigation, always the directory list's folder.
   Text TargetFolder;
@@ -146,6 +152,12 @@ class TForm1 : public QWidget {
   void FollowScreen();
   void FitToScreen(bool place);
   void FitWhenFrameChanged();
+  // A window manager that is still framing the window may report its answer
+  // to an older request after a newer one was sent: until the window is seen
+  // where it was fitted, it is fitted again, a bounded number of times.
+  void CheckSettled();
+  bool LiesFitted() const;
+  QRect ShownGeometry() const;
 
   template <typename Control, typename Signal>
   void Bind(Control* control, Signal signal, void (TForm1::*handler)(QObject*));
@@ -170,6 +182,12 @@ class TForm1 : public QWidget {
   QMargins fittedFrame_;
   QMetaObject::Connection screenArea_;
   bool shown_ = false;
+  QTimer settleTimer_;
+  int settleChecks_ = 0;
+  int settleRefits_ = 0;
+  int unansweredChecks_ = 0;
+  bool settling_ = false;
+  bool reportedSinceFit_ = true;  // the system has told a geometry since the last fit
 };
 
 }  // namespace hlc

@@ -214,6 +214,26 @@ class ScreenFitTest : public QObject {
     if (area.width() <= 1366) QVERIFY(!ScreenHoldsTheLayout(form));
   }
 
+  // Once the window manager's placement has settled, the window is the
+  // user's to move, even partly off a small screen.
+  void aPlaceChosenAfterOpeningStays_data() { ScreenRows(); }
+  void aPlaceChosenAfterOpeningStays() {
+    QFETCH(QString, screen);
+    TempFolder site;
+    WindowOnFolder window(site, nullptr, Screen(screen));
+    TForm1& form = *window.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    CheckFit(form);
+    QTRY_VERIFY2(!form.Settling(), "the window manager's placement settles");
+    const QSize size = form.windowHandle()->size();
+    const QPoint chosen = form.windowHandle()->framePosition() + QPoint(40, 30);
+    form.move(chosen);
+    QTRY_COMPARE(form.windowHandle()->framePosition(), chosen);
+    QTest::qWait(1000);  // longer than the window waits for a report while settling
+    QCOMPARE(form.windowHandle()->framePosition(), chosen);
+    QCOMPARE(form.windowHandle()->size(), size);
+  }
+
   void everyControlCanBeScrolledIntoViewAndClicked_data() { ScreenRows(); }
   void everyControlCanBeScrolledIntoViewAndClicked() {
     QFETCH(QString, screen);
