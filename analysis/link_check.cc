@@ -1,6 +1,7 @@
 #include "analysis/link_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -66,6 +67,37 @@ constexpr TextView kQuote = u"\"";
 // More targets than this in one page: the page is scanned by the filing
 // thread, so a page of millions of links costs no more than its text.
 constexpr std::size_t kMaxFoundPerPage = std::size_t{1} << 16;
+
+// A worker's memory of the targets it met last, in front of the shared
+// table: most targets of a page are named by many pages, and a hit here
+// takes no lock. Entries belong to one run; a new run starts it afresh.
+class RecentTargets {
+ public:
+  KnownTarget* Find(std::uint64_t run, TextView target, std::uint64_t hash) {
+    if (run != run_) {
+      slots_.assign(kSlots, Slot());
+      run_ = run;
+    }
+    const Slot& slot = slots_[hash & (kSlots - 1)];
+    if (slot.entry != nullptr && slot.hash == hash && slot.entry->text() == target) return slot.entry;
+    return nullptr;
+  }
+  void Remember(std::uint64_t hash, KnownTarget* entry) { slots_[hash & (kSlots - 1)] = {hash, entry}; }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;
+  struct Slot {
+    std::uint64_t hash = 0;
+    KnownTarget* entry = nullptr;
+  };
+  std::uint64_t run_ = 0;
+  std::vector<Slot> slots_;
+};
+
+thread_local RecentTargets recentTargets;
+
+// Tells the runs apart for RecentTargets; 0 is no run.
+std::atomic<std::uint64_t> lastRun{0};
 
 // The next position of a one-character text at or after an offset that only
 // grows. Remembers the last answer, so a scan that asks again and again for a
@@ -225,6 +257,7 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
   results_.Clear();
   knownTargets_.Clear();
   styleSheets_.Clear();
+  run_ = ++lastRun;
   const std::size_t count = pages.size();
   const auto selected = static_cast<std::size_t>(
       std::count_if(pages.begin(), pages.end(), [](const PageItem& p) { return p.selected; }));
@@ -309,13 +342,18 @@ void LinkCheckRun::File(const Text& pageName, PageCheck& check) {
 
 KnownTarget& LinkCheckRun::Judged(TextView target, PageLinks& page, bool& exists) {
   const std::uint64_t hash = KnownTargets::Hash(target);
-  KnownTarget* entry = knownTargets_.Find(target, hash);
+  KnownTarget* entry = run_ != 0 ? recentTargets.Find(run_, target, hash) : nullptr;
+  if (entry == nullptr) {
+    entry = knownTargets_.Find(target, hash);
+    if (entry != nullptr && run_ != 0) recentTargets.Remember(hash, entry);
+  }
   if (entry == nullptr) {
     const TargetTest test = ChooseTargetTest(targetFolder_, target);
     bool present = false;
     if (test.kind == TargetTest::Kind::kFile) present = FileIsPresent(test.subject);
     if (test.kind == TargetTest::Kind::kFolder) present = FolderIsPresent(test.subject);
     entry = &knownTargets_.Add(target, hash, test.kind, present);
+    if (run_ != 0) recentTargets.Remember(hash, entry);
     exists = test.kind == TargetTest::Kind::kAnchor ? page.HasAnchor(test.subject) : present;
     return *entry;
   }

@@ -14,6 +14,7 @@
 // calling thread.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "analysis/known_targets.h"
@@ -90,6 +91,8 @@ class LinkCheckRun {
   LinkResults& results_;
   MissingPageNotice& notice_;
   unsigned jobs_;
+  // The run under way, while CheckSelectedPages runs; 0 otherwise.
+  std::uint64_t run_ = 0;
   // Each target is resolved and tested once per run, and each style sheet
   // read once: the folder is not expected to change under one run.
   KnownTargets knownTargets_;

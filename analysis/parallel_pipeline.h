@@ -3,9 +3,10 @@
 // output stage that runs in order on the calling thread, and a fixed number
 // of tokens (items in flight), so memory stays bounded whatever the input.
 //
-// Threads: input runs on a worker, one item at a time under the pipeline's
-// lock; work runs on the workers at once, each on its own item; output runs
-// on the calling thread in input order. An item belongs to one stage at a
+// Threads: the calling thread and `threads` - 1 workers take items; input
+// runs one item at a time under the pipeline's lock, work on every thread at
+// once, each on its own item, and output on the calling thread in input
+// order. An item belongs to one stage at a
 // time. A failure in input or work is rethrown by the calling thread when
 // output reaches that item; a failure in output stops the input, lets the
 // workers finish what they hold, joins them and goes on up.
@@ -39,8 +40,9 @@ inline unsigned HardwareThreads() {
 }
 
 /// Runs `input` (Item(FlowControl&)), `work` (void(Item&)) and `output`
-/// (void(Item&)) over every item until input stops, with `threads` workers
-/// and at most `tokens` items between input and the end of output. With one
+/// (void(Item&)) over every item until input stops, on `threads` threads
+/// (the calling one among them) with at most `tokens` items between input
+/// and the end of output. With one
 /// thread (or one token) everything runs on the calling thread, item after
 /// item: the one-item-at-a-time run that the parallel one must equal.
 template <typename Item, typename Input, typename Work, typename Output>
@@ -71,41 +73,48 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
   bool cancelled = false;
   FlowControl flow;
 
+  // Takes the next input and works on it; called with the lock held, gives
+  // it back held. False when there is no more input.
+  auto takeAndWork = [&](std::unique_lock<std::mutex>& lock) {
+    const std::uint64_t seq = nextIn;
+    Token& token = ring[seq % tokens];
+    std::exception_ptr failure;
+    try {
+      Item item = input(flow);
+      if (flow.stopped()) {
+        inputDone = true;
+        tokenFree.notify_all();
+        itemReady.notify_one();
+        return false;
+      }
+      token.item.emplace(std::move(item));
+    } catch (...) {
+      failure = std::current_exception();
+      inputDone = true;  // nothing after a failed input
+      tokenFree.notify_all();
+    }
+    ++nextIn;
+    if (!failure) {
+      lock.unlock();
+      try {
+        work(*token.item);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+    }
+    token.failure = failure;
+    token.ready = true;
+    if (seq == nextOut) itemReady.notify_one();
+    return true;
+  };
+  auto canTake = [&] { return !cancelled && !inputDone && nextIn - nextOut < tokens; };
+
   auto worker = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      tokenFree.wait(lock, [&] { return cancelled || inputDone || nextIn - nextOut < tokens; });
-      if (cancelled || inputDone) return;
-      const std::uint64_t seq = nextIn;
-      Token& token = ring[seq % tokens];
-      std::exception_ptr failure;
-      try {
-        Item item = input(flow);
-        if (flow.stopped()) {
-          inputDone = true;
-          tokenFree.notify_all();
-          itemReady.notify_one();
-          return;
-        }
-        token.item.emplace(std::move(item));
-      } catch (...) {
-        failure = std::current_exception();
-        inputDone = true;  // nothing after a failed input
-        tokenFree.notify_all();
-      }
-      ++nextIn;
-      if (!failure) {
-        lock.unlock();
-        try {
-          work(*token.item);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        lock.lock();
-      }
-      token.failure = failure;
-      token.ready = true;
-      if (seq == nextOut) itemReady.notify_one();
+      tokenFree.wait(lock, [&] { return cancelled || inputDone || canTake(); });
+      if (!canTake() || !takeAndWork(lock)) return;
     }
   };
 
@@ -126,14 +135,23 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
       workers.clear();
     }
   } cancel{mutex, cancelled, tokenFree, workers};
-  workers.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(worker);
+  // The calling thread is one of the `threads`: it files what is ready and
+  // otherwise works like the others rather than wait for them.
+  workers.reserve(threads - 1);
+  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(worker);
 
   std::unique_lock lock(mutex);
   for (;;) {
     Token& token = ring[nextOut % tokens];
-    itemReady.wait(lock, [&] { return token.ready || (inputDone && nextOut == nextIn); });
-    if (!token.ready) return;  // every item is through
+    if (!token.ready) {
+      if (canTake()) {
+        takeAndWork(lock);
+        continue;
+      }
+      if (inputDone && nextOut == nextIn) return;  // every item is through
+      itemReady.wait(lock, [&] { return token.ready || canTake() || (inputDone && nextOut == nextIn); });
+      continue;
+    }
     lock.unlock();
     if (token.failure) std::rethrow_exception(token.failure);
     output(*token.item);

@@ -15,7 +15,7 @@ namespace {
 constexpr char16_t kPageMask[] = u"*.htm?";
 
 constexpr char kHelp[] =
-    "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [フォルダ]\n"
+    "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--jobs N] [フォルダ]\n"
     "\n"
     "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
     "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
@@ -24,6 +24,7 @@ constexpr char kHelp[] =
     "  --json          結果を一つの JSON オブジェクトで出力する\n"
     "  --mask マスク    不用ファイルを探すファイルのマスク (\";\" 区切り)\n"
     "  --search 文字列  ページの中を探す文字列\n"
+    "  --jobs N        ページを読む並列のスレッド数 (省略時はこの機械のスレッド数)\n"
     "  --help          この説明を表示する\n"
     "\n"
     "終了コード: 0 不在なし、1 不在のリンク先またはページあり、2 失敗または使い方の誤り\n";
@@ -61,6 +62,20 @@ class RecordingNotice : public MissingPageNotice {
   std::ostream& notices_;
 };
 
+// A positive count of at most a few thousand, in decimal digits.
+bool ParseJobs(const Text& text, unsigned& jobs) {
+  constexpr unsigned kMaxJobs = 4096;
+  if (text.empty() || text.size() > 4) return false;
+  unsigned n = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    n = n * 10 + (c - u'0');
+  }
+  if (n == 0 || n > kMaxJobs) return false;
+  jobs = n;
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& usageError) {
@@ -81,6 +96,13 @@ std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& 
       options.help = true;
     } else if (arg == u"--mask") {
       if (!value(options.mask)) return std::nullopt;
+    } else if (arg == u"--jobs") {
+      Text count;
+      if (!value(count)) return std::nullopt;
+      if (!ParseJobs(count, options.jobs)) {
+        usageError = u"--jobs には 1 以上の整数を指定してください: " + count;
+        return std::nullopt;
+      }
     } else if (arg == u"--search") {
       Text text;
       if (!value(text)) return std::nullopt;
@@ -107,21 +129,25 @@ Outcome Run(const Options& options, std::ostream& notices) {
   Outcome outcome;
   if (options.folder) ChangeCurrentDirectory(*options.folder);
   outcome.targetFolder = CurrentDirectory();
-  outcome.pages = ListFolderFiles(outcome.targetFolder, kPageMask);
+  // One reading of the folder gives the pages and the files for ③: nothing
+  // that the runner does in between changes the folder.
+  std::vector<std::vector<Text>> listed =
+      ListFolderFiles(outcome.targetFolder, std::vector<Text>{kPageMask, options.mask});
+  outcome.pages = std::move(listed[0]);
 
   std::vector<PageItem> pages;
   for (const Text& name : outcome.pages) pages.push_back({name, true});
 
   RecordingNotice notice(outcome.missingPages, notices);
-  LinkCheckRun run(outcome.targetFolder, outcome.links, notice);
+  LinkCheckRun run(outcome.targetFolder, outcome.links, notice, options.jobs);
   RunStep(outcome.error, [&] { run.CheckSelectedPages(pages); });
   RunStep(outcome.listingError, [&] {
-    outcome.unreferencedFiles = ListUnreferencedFiles(
-        ListFolderFiles(outcome.targetFolder, options.mask), outcome.links.linkTargets);
+    outcome.unreferencedFiles = ListUnreferencedFiles(listed[1], outcome.links.linkTargets);
   });
   if (options.search) {
     RunStep(outcome.searchError, [&] {
-      SearchSelectedPages(outcome.targetFolder, pages, *options.search, outcome.searchHits);
+      SearchSelectedPages(outcome.targetFolder, pages, *options.search, outcome.searchHits,
+                          options.jobs);
     });
   }
   return outcome;

@@ -15,6 +15,7 @@ struct Options {
   bool json = false;
   bool help = false;
   Text mask = u"*.*";
+  unsigned jobs = 0;  // worker threads; 0: as many as the machine has
   std::optional<Text> search;
   std::optional<Text> folder;
 };
