@@ -263,10 +263,11 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
       std::count_if(pages.begin(), pages.end(), [](const PageItem& p) { return p.selected; }));
   const auto threads = static_cast<unsigned>(std::min<std::size_t>(jobs_, selected));
   std::size_t next = 0;
-  // Two pages per worker keep every worker busy while the calling thread
-  // files, and bound what waits to be filed.
+  // Four pages per thread keep every thread busy while the calling one
+  // files, and bound what waits to be filed. A page's text is held only
+  // while it is being worked on, or for a page of very many targets.
   ParallelPipeline<PageCheck>(
-      2 * std::size_t{threads}, threads,
+      4 * std::size_t{threads}, threads,
       [&](FlowControl& flow) {
         PageCheck check;
         while (next < count && !pages[next].selected) ++next;

@@ -110,10 +110,14 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
   };
   auto canTake = [&] { return !cancelled && !inputDone && nextIn - nextOut < tokens; };
 
+  // A worker that finds every token taken sleeps until half of them are
+  // free again: one wake-up for many items rather than one for each.
   auto worker = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      tokenFree.wait(lock, [&] { return cancelled || inputDone || canTake(); });
+      if (!canTake()) {
+        tokenFree.wait(lock, [&] { return cancelled || inputDone || nextIn - nextOut <= tokens / 2; });
+      }
       if (!canTake() || !takeAndWork(lock)) return;
     }
   };
@@ -159,7 +163,7 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
     token.ready = false;
     lock.lock();
     ++nextOut;
-    tokenFree.notify_one();
+    if (nextIn - nextOut == tokens / 2) tokenFree.notify_all();
   }
 }
 

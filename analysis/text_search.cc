@@ -28,7 +28,7 @@ void SearchSelectedPages(const Text& targetFolder, const std::vector<PageItem>& 
   // Pages are read and searched on the workers; the hits are listed in page
   // order, and a page that cannot be read stops the list where it stands.
   ParallelPipeline<PageSearch>(
-      2 * std::size_t{threads}, threads,
+      4 * std::size_t{threads}, threads,
       [&](FlowControl& flow) {
         PageSearch search;
         while (next < count && !pages[next].selected) ++next;
