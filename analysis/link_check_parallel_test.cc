@@ -170,7 +170,9 @@ TEST_P(ParallelCheckTest, SameListsNoticesAndSearchAsOneThread) {
   for (const char* text : {"img/1.gif", "\xE6\x97\xA5", ""}) {
     const Shown search = ExpectSameWithEveryThreadCount(
         [&](unsigned jobs) { return SearchWith(site, site.pages(), T(text), jobs); });
-    if (!search.failure) EXPECT_EQ(search.lists[0].back(), kSearchEndLine);
+    if (!search.failure) {
+      EXPECT_EQ(search.lists[0].back(), kSearchEndLine);
+    }
   }
 }
 
