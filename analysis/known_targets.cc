@@ -1,12 +1,13 @@
 #include "analysis/known_targets.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <new>
 
 namespace hlc {
 
-KnownTargets::~KnownTargets() { Clear(); }
+KnownTargets::~KnownTargets() = default;
 
 std::uint64_t KnownTargets::Hash(TextView target) { return std::hash<TextView>()(target); }
 
@@ -31,10 +32,12 @@ KnownTarget& KnownTargets::Add(TextView target, std::uint64_t hash, TargetTest::
   Shard& shard = ShardOf(hash);
   std::lock_guard lock(shard.mutex);
   if (KnownTarget* there = Probe(shard, target, hash)) return *there;
-  if ((shard.count + 1) * 2 > shard.table.size()) Grow(shard);
+  if (target.size() > UINT32_MAX) throw std::bad_alloc();
+  if ((shard.count + 1) * 4 > shard.table.size() * 3) Grow(shard);
 
-  void* memory = ::operator new(sizeof(KnownTarget) + target.size() * sizeof(char16_t));
-  auto* entry = new (memory) KnownTarget{target.size(), kind, present, false};
+  void* memory = Allocate(shard, sizeof(KnownTarget) + target.size() * sizeof(char16_t));
+  auto* entry =
+      new (memory) KnownTarget{static_cast<std::uint32_t>(target.size()), kind, present, false};
   if (!target.empty()) {
     std::memcpy(static_cast<void*>(entry + 1), target.data(), target.size() * sizeof(char16_t));
   }
@@ -48,12 +51,31 @@ KnownTarget& KnownTargets::Add(TextView target, std::uint64_t hash, TargetTest::
 
 void KnownTargets::Clear() {
   for (Shard& shard : shards_) {
-    for (const Slot& slot : shard.table) {
-      if (slot.entry != nullptr) ::operator delete(slot.entry);
-    }
     std::vector<Slot>().swap(shard.table);
     shard.count = 0;
+    std::vector<std::unique_ptr<std::uint64_t[]>>().swap(shard.blocks);
+    shard.blockWords = shard.usedWords = 0;
   }
+}
+
+// Entries are never freed one by one, so they are cut from blocks: no
+// allocation and no allocator's header each. Blocks start small, for the
+// shards of a small site, and grow.
+void* KnownTargets::Allocate(Shard& shard, std::size_t bytes) {
+  constexpr std::size_t kFirstBlockWords = 128;
+  constexpr std::size_t kLargestBlockWords = 8192;
+  const std::size_t words = (bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t);
+  if (shard.blocks.empty() || shard.blockWords - shard.usedWords < words) {
+    std::size_t size = shard.blocks.empty() ? kFirstBlockWords
+                                            : std::min(shard.blockWords * 2, kLargestBlockWords);
+    size = std::max(size, words);
+    shard.blocks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(size));
+    shard.blockWords = size;
+    shard.usedWords = 0;
+  }
+  void* memory = shard.blocks.back().get() + shard.usedWords;
+  shard.usedWords += words;
+  return memory;
 }
 
 void KnownTargets::Grow(Shard& shard) {

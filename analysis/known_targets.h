@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace hlc {
 /// One distinct target. Its text is stored right behind it, so the flags
 /// and the text that a lookup compares share a cache line.
 struct KnownTarget {
-  std::size_t length;
+  std::uint32_t length;
   TargetTest::Kind kind;
   bool present;  // the file or folder test's answer; unused for anchors
   bool filed;    // already a row of linkTargets: the filing thread's alone
@@ -41,7 +42,8 @@ class KnownTargets {
   /// The entry for `target` (whose Hash is `hash`), or null.
   KnownTarget* Find(TextView target, std::uint64_t hash);
   /// Adds `target` with its test, or gives the entry that another thread
-  /// added in the meantime.
+  /// added in the meantime. A target of 2^32 code units or more (a page of
+  /// more than 8 GB) fails with std::bad_alloc.
   KnownTarget& Add(TextView target, std::uint64_t hash, TargetTest::Kind kind, bool present);
 
   /// Forgets every entry. Not while other threads use the table.
@@ -56,14 +58,19 @@ class KnownTargets {
   };
   struct alignas(64) Shard {
     std::mutex mutex;
-    std::vector<Slot> table;  // open addressing, a power of two, at most half full
+    std::vector<Slot> table;  // open addressing, a power of two, at most 3/4 full
     std::size_t count = 0;
+    // The entries, one after the other in blocks that never move.
+    std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
+    std::size_t blockWords = 0;  // the size of the last block
+    std::size_t usedWords = 0;   // how much of it is taken
   };
   static constexpr int kShardBits = 5;
 
   Shard& ShardOf(std::uint64_t hash) { return shards_[hash >> (64 - kShardBits)]; }
   static KnownTarget* Probe(const Shard& shard, TextView target, std::uint64_t hash);
   static void Grow(Shard& shard);
+  static void* Allocate(Shard& shard, std::size_t bytes);
 
   std::array<Shard, std::size_t{1} << kShardBits> shards_;
 };

@@ -85,7 +85,7 @@ class RecentTargets {
   void Remember(std::uint64_t hash, KnownTarget* entry) { slots_[hash & (kSlots - 1)] = {hash, entry}; }
 
  private:
-  static constexpr std::size_t kSlots = 4096;
+  static constexpr std::size_t kSlots = 1024;
   struct Slot {
     std::uint64_t hash = 0;
     KnownTarget* entry = nullptr;
@@ -258,6 +258,16 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
   knownTargets_.Clear();
   styleSheets_.Clear();
   run_ = ++lastRun;
+  // What the run knows of targets and style sheets goes with its end: it
+  // is as large again as the lists, and a later run starts afresh anyway.
+  struct Forget {
+    LinkCheckRun& run;
+    ~Forget() {
+      run.knownTargets_.Clear();
+      run.styleSheets_.Clear();
+      run.run_ = 0;
+    }
+  } forget{*this};
   const std::size_t count = pages.size();
   const auto selected = static_cast<std::size_t>(
       std::count_if(pages.begin(), pages.end(), [](const PageItem& p) { return p.selected; }));

@@ -134,9 +134,16 @@ Outcome Run(const Options& options, std::ostream& notices) {
   std::vector<std::vector<Text>> listed =
       ListFolderFiles(outcome.targetFolder, std::vector<Text>{kPageMask, options.mask});
   outcome.pages = std::move(listed[0]);
+  // ③ never lists a page: they need not wait for it.
+  std::erase_if(listed[1], [](const Text& name) { return IsPageName(name); });
+  listed[1].shrink_to_fit();
 
+  // The names go into the page list and come back after the last step:
+  // a site's page names are held once.
   std::vector<PageItem> pages;
-  for (const Text& name : outcome.pages) pages.push_back({name, true});
+  pages.reserve(outcome.pages.size());
+  for (Text& name : outcome.pages) pages.push_back({std::move(name), true});
+  outcome.pages.clear();
 
   RecordingNotice notice(outcome.missingPages, notices);
   LinkCheckRun run(outcome.targetFolder, outcome.links, notice, options.jobs);
@@ -150,6 +157,7 @@ Outcome Run(const Options& options, std::ostream& notices) {
                           options.jobs);
     });
   }
+  for (PageItem& page : pages) outcome.pages.push_back(std::move(page.name));
   return outcome;
 }
 
