@@ -60,24 +60,12 @@ struct PageCheck {
   std::exception_ptr failure;  // what ended the page's check, after `found`
 };
 
-namespace {
-
-constexpr TextView kQuote = u"\"";
-
-// More targets than this in one page: the page is scanned by the filing
-// thread, so a page of millions of links costs no more than its text.
-constexpr std::size_t kMaxFoundPerPage = std::size_t{1} << 16;
-
-// A worker's memory of the targets it met last, in front of the shared
+// A thread's memory of the targets it met last, in front of the shared
 // table: most targets of a page are named by many pages, and a hit here
-// takes no lock. Entries belong to one run; a new run starts it afresh.
+// takes no lock. Each belongs to one run and one thread.
 class RecentTargets {
  public:
-  KnownTarget* Find(std::uint64_t run, TextView target, std::uint64_t hash) {
-    if (run != run_) {
-      slots_.assign(kSlots, Slot());
-      run_ = run;
-    }
+  KnownTarget* Find(TextView target, std::uint64_t hash) const {
     const Slot& slot = slots_[hash & (kSlots - 1)];
     if (slot.entry != nullptr && slot.hash == hash && slot.entry->text() == target) return slot.entry;
     return nullptr;
@@ -90,13 +78,27 @@ class RecentTargets {
     std::uint64_t hash = 0;
     KnownTarget* entry = nullptr;
   };
-  std::uint64_t run_ = 0;
-  std::vector<Slot> slots_;
+  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
 
-thread_local RecentTargets recentTargets;
+namespace {
 
-// Tells the runs apart for RecentTargets; 0 is no run.
+constexpr TextView kQuote = u"\"";
+
+// More targets than this in one page: the page is scanned by the filing
+// thread, so a page of millions of links costs no more than its text.
+constexpr std::size_t kMaxFoundPerPage = std::size_t{1} << 16;
+
+// Which RecentTargets this thread uses, for which run. Plain data: the
+// runs own the caches, so nothing thread-local is destroyed when a worker
+// ends (thread-local destructors are a weak spot of the mingw runtime).
+struct ThreadRecent {
+  std::uint64_t run = 0;
+  RecentTargets* cache = nullptr;
+};
+thread_local ThreadRecent threadRecent;
+
+// Tells the runs apart; 0 is no run.
 std::atomic<std::uint64_t> lastRun{0};
 
 // The next position of a one-character text at or after an offset that only
@@ -253,6 +255,8 @@ LinkCheckRun::LinkCheckRun(Text targetFolder, LinkResults& results, MissingPageN
       jobs_(jobs > 0 ? jobs : HardwareThreads()),
       styleSheets_(targetFolder_) {}
 
+LinkCheckRun::~LinkCheckRun() = default;
+
 void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
   results_.Clear();
   knownTargets_.Clear();
@@ -265,6 +269,7 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
     ~Forget() {
       run.knownTargets_.Clear();
       run.styleSheets_.Clear();
+      run.recent_.clear();
       run.run_ = 0;
     }
   } forget{*this};
@@ -351,12 +356,23 @@ void LinkCheckRun::File(const Text& pageName, PageCheck& check) {
   if (check.failure) std::rethrow_exception(check.failure);
 }
 
+RecentTargets* LinkCheckRun::Recent() {
+  if (run_ == 0) return nullptr;
+  if (threadRecent.run != run_) {
+    std::lock_guard lock(recentMutex_);
+    recent_.push_back(std::make_unique<RecentTargets>());
+    threadRecent = {run_, recent_.back().get()};
+  }
+  return threadRecent.cache;
+}
+
 KnownTarget& LinkCheckRun::Judged(TextView target, PageLinks& page, bool& exists) {
   const std::uint64_t hash = KnownTargets::Hash(target);
-  KnownTarget* entry = run_ != 0 ? recentTargets.Find(run_, target, hash) : nullptr;
+  RecentTargets* recent = Recent();
+  KnownTarget* entry = recent != nullptr ? recent->Find(target, hash) : nullptr;
   if (entry == nullptr) {
     entry = knownTargets_.Find(target, hash);
-    if (entry != nullptr && run_ != 0) recentTargets.Remember(hash, entry);
+    if (entry != nullptr && recent != nullptr) recent->Remember(hash, entry);
   }
   if (entry == nullptr) {
     const TargetTest test = ChooseTargetTest(targetFolder_, target);
@@ -364,7 +380,7 @@ KnownTarget& LinkCheckRun::Judged(TextView target, PageLinks& page, bool& exists
     if (test.kind == TargetTest::Kind::kFile) present = FileIsPresent(test.subject);
     if (test.kind == TargetTest::Kind::kFolder) present = FolderIsPresent(test.subject);
     entry = &knownTargets_.Add(target, hash, test.kind, present);
-    if (run_ != 0) recentTargets.Remember(hash, entry);
+    if (recent != nullptr) recent->Remember(hash, entry);
     exists = test.kind == TargetTest::Kind::kAnchor ? page.HasAnchor(test.subject) : present;
     return *entry;
   }

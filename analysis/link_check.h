@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "analysis/known_targets.h"
@@ -50,6 +52,7 @@ class MissingPageNotice {
 using PageItem = ListItem;
 
 class PageLinks;
+class RecentTargets;
 struct PageCheck;
 
 class LinkCheckRun {
@@ -58,6 +61,7 @@ class LinkCheckRun {
   /// has, 1 checks every page on the calling thread.
   LinkCheckRun(Text targetFolder, LinkResults& results,
                MissingPageNotice& notice, unsigned jobs = 0);
+  ~LinkCheckRun();
 
   /// Empties the seven lists, then checks every selected page in list order.
   void CheckSelectedPages(const std::vector<PageItem>& pages);
@@ -84,6 +88,7 @@ class LinkCheckRun {
   void File(const Text& pageName, PageCheck& check);
   void FileTarget(const Text& pageName, KnownTarget& entry, bool exists);
   KnownTarget& Judged(TextView target, PageLinks& page, bool& exists);
+  RecentTargets* Recent();
   template <typename Scan>
   void ScanAlone(const Text& pageName, TextView pageText, Scan scan);
 
@@ -93,6 +98,9 @@ class LinkCheckRun {
   unsigned jobs_;
   // The run under way, while CheckSelectedPages runs; 0 otherwise.
   std::uint64_t run_ = 0;
+  // Each thread's RecentTargets during the run.
+  std::mutex recentMutex_;
+  std::vector<std::unique_ptr<RecentTargets>> recent_;
   // Each target is resolved and tested once per run, and each style sheet
   // read once: the folder is not expected to change under one run.
   KnownTargets knownTargets_;
