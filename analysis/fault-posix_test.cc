@@ -18,8 +18,11 @@
 #include "analysis/link_check.h"
 #include "analysis/link_check_test_support.h"
 #include "analysis/page_text.h"
+#include "analysis/text_search.h"
 #include "platform/error.h"
+#include "platform/file_system.h"
 #include "platform/folder_listing.h"
+#include "platform/posix_names.h"
 #include "test_support/address_space.h"
 #include "test_support/temp_folder.h"
 #include "test_support/unprivileged_user.h"
@@ -207,17 +210,29 @@ TEST_F(FaultTest, NamesOfEveryKindAreCheckedAndFound) {
 
 }
 
-TEST_F(FaultTest, NameWithABackslashIsReportedMissing) {
-  // On POSIX "\" is an ordinary character in a name, but the program reads
-  // it as a separator everywhere, as Windows does: such a page is listed and
-  // then reported missing, like a page deleted after the listing.
-  site_.Write("a\\b.htm", "<img src=\"x.gif\">");
+TEST_F(FaultTest, ListedNameWithABackslashIsItsOwnFile) {
+  // On POSIX "\\" is an ordinary character of a name: the page is read from
+  // its own file, not from a/b.htm, while a "\\" that a page writes in a
+  // link still reads as a separator.
+  site_.Write("a\\b.htm", "<img src=\"x.gif\"><img src=\"img\\y.gif\"> needle");
+  site_.Write("a/b.htm", "<img src=\"wrong.gif\"> needle");
+  site_.Write("x.gif", "x");
+  site_.Write("img/y.gif", "x");
   const std::vector<PageItem> pages = ListedPages();
+  const Text listed = Text(u"a") + posix::kBackslashByte + u"b.htm";
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].name, u"a\\b.htm");
+  EXPECT_EQ(pages[0].name, listed);
+  EXPECT_EQ(ShownName(pages[0].name), u"a\\b.htm");
+
   Run(pages);
-  EXPECT_EQ(notice_.events, (Rows{u"beep", u"a\\b.htmがありません。"}));
-  EXPECT_TRUE(results_.pageCharsets.empty());
+  EXPECT_TRUE(notice_.events.empty());
+  EXPECT_EQ(results_.pageCharsets, (Rows{u"UTF以外"}));
+  EXPECT_EQ(results_.linkTargets, (Rows{u"x.gif", u"img\\y.gif"}));
+  EXPECT_TRUE(results_.missingTargets.empty());
+
+  std::vector<Text> hits;
+  SearchSelectedPages(site_.text(), pages, u"needle", hits);
+  EXPECT_EQ(hits, (Rows{listed, kSearchEndLine}));
 }
 
 TEST_F(FaultTest, PageWhoseTextDoesNotFitIsTheFileOpenErrorNotACrash) {
@@ -240,6 +255,51 @@ TEST_F(FaultTest, PageWhoseTextDoesNotFitIsTheFileOpenErrorNotACrash) {
         }
       },
       ::testing::ExitedWithCode(0), "big.htm は開けません。 メモリが足りないため読み込めません");
+}
+
+TEST_F(FaultTest, PageThatRunsOutOfMemoryLeavesNoViewOfItBehind) {
+  if (!testing::AddressSpaceCanBeLimited()) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
+                    "address-space limit can be set under it";
+  }
+  // A page of a million different anchor links, all missing: its lists need
+  // several times the page's own memory.
+  std::string bytes = "<meta charset=UTF-8>";
+  for (int i = 0; i < 1000000; ++i) bytes += "<a href=\"#" + std::to_string(10000000 + i) + "\">";
+  site_.Write("big.htm", bytes);
+  site_.Write("same.htm", "<a name=\"a\">" + std::string(bytes.size() - 12, ' '));
+  const Text folder = site_.text();
+  EXPECT_EXIT(
+      {
+        rlimit saved;
+        ::getrlimit(RLIMIT_AS, &saved);
+        LinkResults results;
+        RecordingNotice notice;
+        LinkCheckRun run(folder, results, notice);
+        const PageText loaded = LoadPageText(folder + u"/big.htm");
+        rlimit tight = saved;  // the soft limit only, so that it can be lifted again
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        tight.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) +
+                         3 * loaded.text.size() * sizeof(char16_t);
+        ::setrlimit(RLIMIT_AS, &tight);
+        bool ranOut = false;
+        try {
+          run.CheckPageLinks(u"big.htm");
+        } catch (const std::bad_alloc&) {
+          ranOut = true;
+        }
+        ::setrlimit(RLIMIT_AS, &saved);
+        if (!ranOut) std::_Exit(3);
+        results.Clear();
+        // A page of the same length, read the same way, likely stands where
+        // the lost one stood; its own anchor must be found in it.
+        const PageText same = LoadPageText(folder + u"/same.htm");
+        run.RecordLink(u"same.htm", same.text, u"#a");
+        std::_Exit(results.linkTargets == std::vector<Text>{u"#a"} ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FaultTest, LineFormOfATextThatEndsAtOnceTakesNoRoomForTheRest) {

@@ -189,10 +189,16 @@ std::optional<Text> Utf8InLineForm(std::string_view bytes, bool& ascii) {
   ascii = true;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
-  // Room for a page whose lines end in LF; a bigger file starts smaller, as
-  // most of them turn out not to be UTF-8 within their first bytes.
-  constexpr std::size_t kFirstRoomOfBigFiles = std::size_t{1} << 20;
-  Text out(std::min(bytes.size() + bytes.size() / 16 + 2, kFirstRoomOfBigFiles), u'\0');
+  // A big file that is not UTF-8 is the common case (a code-page page,
+  // random bytes): it is checked before room is made for its text.
+  constexpr std::size_t kCheckFirstFrom = std::size_t{1} << 20;
+  if (bytes.size() > kCheckFirstFrom) {
+    bool checkedAscii = true;
+    if (!WellFormedUtf8(p, end, checkedAscii)) return std::nullopt;
+  }
+  // Room for a page whose lines end in CR LF or LF; a page of shorter LF
+  // lines makes more as it goes.
+  Text out(bytes.size() + bytes.size() / 16 + 2, u'\0');
   char16_t* o = out.data();
   char16_t* limit = out.data() + out.size();
   auto makeRoom = [&](std::size_t units) {

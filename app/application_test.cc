@@ -51,10 +51,12 @@ class ApplicationTest : public QObject {
   void titleFromTheProgramFileName_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("installed") << "/usr/bin/htmllinkcheck" << "Htmllinkcheck";
+    // The first character as it stands, every later one in small letters.
+    QTest::newRow("installed") << "/usr/bin/htmllinkcheck" << "htmllinkcheck";
     QTest::newRow("Windows name") << "C:/Tools/HtmlLinkCheck.exe" << "Htmllinkcheck";
-    QTest::newRow("cut at the first dot") << "/opt/Html.Link.Check" << "Html";
+    QTest::newRow("cut at the first dot") << "/opt/html.Link.Check" << "html";
     QTest::newRow("capitals") << "/x/LINK" << "Link";
+    QTest::newRow("Japanese") << "/x/リンクCHECK.exe" << "リンクcheck";
   }
 
   void titleFromTheProgramFileName() {

@@ -7,8 +7,9 @@
 namespace hlc {
 
 /// The file name without its folder, cut before its first dot, its first
-/// character in capitals and every other one in small letters:
-/// "/usr/bin/htmllinkcheck" gives "Htmllinkcheck".
+/// character as it stands and every later one in small letters:
+/// "/usr/bin/htmllinkcheck" gives "htmllinkcheck", "HtmlLinkCheck.exe"
+/// gives "Htmllinkcheck".
 QString ApplicationTitleFor(const QString& programPath);
 
 }  // namespace hlc

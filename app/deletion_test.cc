@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "app/answering_prompts.h"
 #include "app/trash_deleter.h"
 #include "app/window_tests.h"
 #include "platform/trash_test_support.h"
@@ -12,39 +13,6 @@ namespace hlc::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Answers the deleter's questions in place of a person, and keeps them.
-class AnsweringPrompts : public TrashPrompts {
- public:
-  bool answer = true;
-  std::vector<Text> questions;
-  std::vector<std::vector<TrashFailure>> reports;
-
-  bool Confirm(const Text& question) override {
-    questions.push_back(question);
-    return answer;
-  }
-  void BeginProgress(int) override {}
-  bool ProgressCancelled(int, const Text&) override { return false; }
-  void EndProgress() override {}
-  void ReportFailures(const std::vector<TrashFailure>& failures) override {
-    reports.push_back(failures);
-  }
-};
-
-/// The real deleter behind a counter of requests.
-class CountingBin : public RecycleBin {
- public:
-  explicit CountingBin(TrashPrompts& prompts) : deleter_(prompts) {}
-  void DeleteFiles(const Text& pathList) override {
-    requests.push_back(pathList);
-    deleter_.DeleteFiles(pathList);
-  }
-  std::vector<Text> requests;
-
- private:
-  TrashDeleter deleter_;
-};
 
 fs::path U8(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
@@ -121,10 +89,15 @@ class DeletionTest : public QObject {
     CountingBin bin(prompts);
     WindowOnFolder window(site, &bin);
     CheckAndList(*window.form);
+    site.Write("new.gif", "added after the listing");
     QTest::mouseClick(window.form->SpeedButton1, Qt::LeftButton);
     QCOMPARE(prompts.questions.size(), std::size_t{1});
     for (const auto& [name, bytes] : kSite) QVERIFY2(InPlace(site, name), name.c_str());
     QVERIFY(ListTrash(HomeTrash()).empty());
+    // The file list read the folder again all the same.
+    QCOMPARE(Rows(*window.form->FileListBox3),
+             QStringList({"a.gif", "b b.png", "index.htm", "logo.gif", "new.gif", "old.bak",
+                          "写真.jpg"}));
   }
 
   void emptyListOrNoSelectionMovesNothing() {

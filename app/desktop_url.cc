@@ -1,21 +1,20 @@
 #include "app/desktop_url.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QByteArray>
 #include <QStringList>
 
 #include "app/qt_text.h"
 #include "platform/file_system.h"
+#include "platform/posix_names.h"
 
 namespace hlc {
 namespace {
 
-QString Unquoted(const Text& file) {
-  QString text = ToQString(file);
-  if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"')) {
-    text = text.mid(1, text.size() - 2);
+Text Unquoted(const Text& file) {
+  if (file.size() >= 2 && file.front() == u'"' && file.back() == u'"') {
+    return file.substr(1, file.size() - 2);
   }
-  return text;
+  return file;
 }
 
 bool HasUrlScheme(const QString& text) {
@@ -28,28 +27,43 @@ bool HasUrlScheme(const QString& text) {
   return false;
 }
 
-QString LocalPath(const QString& text, const Text& currentDirectory) {
-  QString path = ToQString(ToSystemSeparators(ToText(text)));
-  if (QDir::isRelativePath(path)) path = ToQString(currentDirectory) + u'/' + path;
-  return QDir::cleanPath(path);
+// The text as an absolute path: a link's "\" read as "/", relative to
+// `currentDirectory`, and ".", ".." and doubled separators resolved by the
+// text alone. A listed name stays one name (its "\" bytes are no separator).
+Text LocalPath(const Text& text, const Text& currentDirectory) {
+  Text path = ToSystemSeparators(text);
+  if (path.empty() || path.front() != u'/') path = currentDirectory + u'/' + path;
+  path = AbsolutePath(path);
+  if (path.size() > 1 && path.back() == u'/') path.pop_back();
+  return path;
+}
+
+// A file URL of the path's exact bytes, percent-encoded, so that a name
+// that is not UTF-8, or that holds a "\", reaches the program that opens it
+// unchanged.
+QUrl FileUrl(const Text& path) {
+  const std::optional<std::string> bytes = posix::NativePath(path);
+  if (!bytes || bytes->find('\0') != std::string::npos) return {};
+  const QByteArray encoded = QByteArray::fromStdString(*bytes).toPercentEncoding("/");
+  return QUrl::fromEncoded(QByteArrayLiteral("file://") + encoded, QUrl::StrictMode);
 }
 
 }  // namespace
 
 QUrl DesktopUrlFor(const Text& verb, const Text& file, const Text& currentDirectory) {
-  QString text = Unquoted(file);
-  if (text.isEmpty()) return {};
+  const Text text = Unquoted(file);
+  if (text.empty()) return {};
   if (verb == u"explore") {
-    QString folder = LocalPath(text, currentDirectory);
-    return QFileInfo(folder).isDir() ? QUrl::fromLocalFile(folder) : QUrl();
+    const Text folder = LocalPath(text, currentDirectory);
+    return FolderIsPresent(folder) ? FileUrl(folder) : QUrl();
   }
   if (verb != u"OPEN") return {};
-  if (HasUrlScheme(text)) {
-    QUrl url(text, QUrl::StrictMode);
+  if (const QString address = ToQString(text); HasUrlScheme(address)) {
+    QUrl url(address, QUrl::StrictMode);
     return url.isValid() ? url : QUrl();
   }
-  QString path = LocalPath(text, currentDirectory);
-  return QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl();
+  const Text path = LocalPath(text, currentDirectory);
+  return FileIsPresent(path) || FolderIsPresent(path) ? FileUrl(path) : QUrl();
 }
 
 }  // namespace hlc

@@ -5,7 +5,7 @@
 namespace hlc::testing {
 namespace {
 
-class DesktopUrlTest : public QObject {
+class DesktopUrlPosixTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -16,6 +16,13 @@ class DesktopUrlTest : public QObject {
     QTest::newRow("page") << "OPEN" << "\"index.htm\"" << "file://<folder>/index.htm";
     QTest::newRow("sub-folder") << "OPEN" << "\"img/a b.gif\"" << "file://<folder>/img/a%20b.gif";
     QTest::newRow("backslash") << "OPEN" << "\"img\\a b.gif\"" << "file://<folder>/img/a%20b.gif";
+    // A listed name: its "\\" byte and bytes that are not UTF-8 reach the
+    // URL as they are on disk.
+    QTest::newRow("listed backslash")
+        << "OPEN" << QString("\"a") + QChar(0xDC5C) + "b.gif\"" << "file://<folder>/a%5Cb.gif";
+    QTest::newRow("listed Shift_JIS") << "OPEN"
+                                      << QString("\"") + QChar(0xDC82) + QChar(0xDCA0) + ".gif\""
+                                      << "file://<folder>/%82%A0.gif";
     QTest::newRow("parent") << "OPEN" << "\"../up.htm\"" << "file://<parent>/up.htm";
     QTest::newRow("absolute") << "OPEN" << "\"<folder>/index.htm\"" << "file://<folder>/index.htm";
     QTest::newRow("web") << "OPEN" << "\"https://example.org/a?b=1#c\""
@@ -37,22 +44,26 @@ class DesktopUrlTest : public QObject {
     QFETCH(QString, verb);
     QFETCH(QString, file);
     QFETCH(QString, expected);
-    TempFolder folder;
-    folder.Write("index.htm", "x");
-    folder.Write("img/a b.gif", "x");
-    folder.Write("../up.htm", "x");
-    const QString path = Q(folder.text());
-    const QString parent = path.left(path.lastIndexOf('/'));
+    // The folder under test inside a temporary one, so that its parent is
+    // the test's own too.
+    TempFolder parentFolder;
+    parentFolder.Write("up.htm", "x");
+    parentFolder.Write("site/index.htm", "x");
+    parentFolder.Write("site/img/a b.gif", "x");
+    parentFolder.Write("site/a\\b.gif", "x");
+    parentFolder.Write("site/\x82\xA0.gif", "x");
+    const Text folder = parentFolder.Join("site");
+    const QString path = Q(folder);
+    const QString parent = Q(parentFolder.text());
     auto fill = [&](QString text) {
       return text.replace("<folder>", path).replace("<parent>", parent);
     };
-    QUrl url = DesktopUrlFor(ToText(verb), ToText(fill(file)), folder.text());
+    QUrl url = DesktopUrlFor(ToText(verb), ToText(fill(file)), folder);
     QCOMPARE(url.toString(QUrl::FullyEncoded), fill(expected));
-    std::filesystem::remove(folder.path() / "../up.htm");
   }
 };
 
-RegisterWindowTest<DesktopUrlTest> registered;
+RegisterWindowTest<DesktopUrlPosixTest> registered;
 
 }  // namespace
 }  // namespace hlc::testing

@@ -1,5 +1,6 @@
 #include "app/directory_list_box.h"
 
+#include <exception>
 #include <utility>
 
 #include <QAbstractListModel>
@@ -45,7 +46,7 @@ class DirectoryListModel : public QAbstractListModel {
     const FolderEntry& entry = entries_[static_cast<std::size_t>(index.row())];
     switch (role) {
       case Qt::DisplayRole:
-        return ToQString(entry.name);
+        return ShownQString(entry.name);
       case Qt::DecorationRole:
         return entry.kind == FolderKind::kOpen      ? open_
                : entry.kind == FolderKind::kCurrent ? current_
@@ -94,6 +95,14 @@ class IndentingDelegate : public QStyledItemDelegate {
 Text RootOf(const Text& folder) {
   if (!folder.empty() && folder[0] == PathSeparator()) return Text(1, PathSeparator());
   return folder.substr(0, 3);
+}
+
+// The folder that holds `folder`; empty at a root.
+Text ParentFolder(const Text& folder) {
+  const Text root = RootOf(folder);
+  if (folder.size() <= root.size()) return {};
+  const std::size_t last = folder.rfind(PathSeparator());
+  return last == Text::npos || last < root.size() ? root : folder.substr(0, last);
 }
 
 Text JoinPath(const Text& folder, const Text& name) {
@@ -161,16 +170,50 @@ void DirectoryListBox::OpenCurrent() { MoveTo(GetItemPath(ItemIndex())); }
 
 void DirectoryListBox::MoveTo(const Text& path) {
   if (path.empty() || SameFileName(path, directory_)) return;
-  Text previous = directory_;
-  ChangeCurrentDirectory(path);
+  const Text previous = directory_;
+  ChangeCurrentDirectory(path);  // a failure here has moved nothing
+  std::exception_ptr failure;
   try {
     ShowFolder(CurrentDirectory());
   } catch (const PlatformError&) {
-    // Entered but not readable: go back, so nothing has moved.
-    ChangeCurrentDirectory(previous);
-    throw;
+    failure = std::current_exception();
   }
-  emit Change();
+  if (!failure) {
+    emit Change();
+    return;
+  }
+  // Entered but not readable: go back, so nothing has moved.
+  if (!TryShow(previous)) {
+    // The way back is gone too (the folder was removed or closed meanwhile):
+    // settle on the nearest folder above it that can be shown, or else on
+    // the folder entered, without its sub-folders, and let the window follow,
+    // so that the list, the window's folder and the current directory agree.
+    bool settled = false;
+    for (Text above = ParentFolder(previous); !settled && !above.empty();
+         above = ParentFolder(above)) {
+      settled = TryShow(above);
+    }
+    if (!settled) ShowFolderAlone(path);
+    emit Change();
+  }
+  std::rethrow_exception(failure);  // the user hears of the first failure
+}
+
+bool DirectoryListBox::TryShow(const Text& folder) {
+  try {
+    ChangeCurrentDirectory(folder);
+    ShowFolder(CurrentDirectory());
+    return true;
+  } catch (const PlatformError&) {
+    return false;
+  }
+}
+
+void DirectoryListBox::ShowFolderAlone(const Text& folder) {
+  std::vector<FolderEntry> entries = EntriesFor(folder, {});
+  directory_ = folder;
+  model_->SetEntries(std::move(entries));
+  setCurrentIndex(model_->index(model_->rowCount() - 1));
 }
 
 void DirectoryListBox::ShowFolder(const Text& folder) {

@@ -46,10 +46,17 @@ class DirectoryListBox : public QListView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  /// Makes `path` current and shows it. When it cannot be listed, goes back;
+  /// when the way back fails too, settles where it can (see the source) and
+  /// raises Change. Either way the first failure propagates.
   void MoveTo(const Text& path);
   /// Lists `folder` (which must be current) before anything changes, so a
   /// failure leaves the list as it was.
   void ShowFolder(const Text& folder);
+  /// Makes `folder` current and shows it; false when either fails.
+  bool TryShow(const Text& folder);
+  /// Shows `folder` with no sub-folders, when nothing better can be shown.
+  void ShowFolderAlone(const Text& folder);
 
   DirectoryListModel* model_;
   Text directory_;

@@ -28,7 +28,7 @@ QIcon PictureOf(const QStyle* style, DriveKind kind) {
 
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent), drives_(ListDrives()) {
   for (const DriveEntry& drive : drives_) {
-    addItem(PictureOf(style(), drive.kind), ToQString(drive.displayText));
+    addItem(PictureOf(style(), drive.kind), ShownQString(drive.displayText));
   }
   RunReportingFailures([this] {
     Text root = DriveRootOf(CurrentDirectory());

@@ -36,7 +36,7 @@ void RunReportingFailures(const std::function<void()>& work) {
   try {
     work();
   } catch (const PlatformError& failure) {
-    ShowErrorBox(ToQString(failure.message()));
+    ShowErrorBox(ShownQString(failure.message()));
   } catch (const std::bad_alloc&) {
     ShowErrorBox(ToQString(kOutOfMemoryMessage));
   } catch (const std::exception& failure) {

@@ -183,8 +183,8 @@ void TForm1::CreateControls() {
 
   ListBox3 = list("ListBox3", "削除するファイルを選択する", {1256, 87, 219, 625}, Anchor::kTop);
 
-  // A push button centres its picture and caption together, as the speed
-  // button did; it only must not take the focus.
+  // A push button centres its picture and caption together; as a picture
+  // button it must not take the focus.
   SpeedButton1 = new QPushButton(this);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
   SpeedButton1->setText(QStringLiteral("④選択したファイルを削除"));

@@ -43,7 +43,7 @@ class TForm1 : public QWidget {
   // The folder under investigation, always the directory list's folder.
   Text TargetFolder;
 
-  // Controls, in the order of the layout table.
+  // Controls, by column from left to right, as the window shows them.
   QPushButton* BitBtn6;
   DriveComboBox* DriveComboBox1;
   DirectoryListBox* DirectoryListBox1;

@@ -60,9 +60,9 @@ QVariant TextListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(items_.size())) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return ToQString(items_[static_cast<std::size_t>(index.row())]);
+      return ShownQString(items_[static_cast<std::size_t>(index.row())]);
     case Qt::SizeHintRole:
-      // Rows are never wider than the list: long texts are cut, as before.
+      // Rows are never wider than the list: long texts are cut at its edge.
       return QSize(1, itemHeight_);
     default:
       return {};

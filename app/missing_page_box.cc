@@ -10,7 +10,7 @@ namespace hlc {
 void MissingPageBox::Beep() { QApplication::beep(); }
 
 void MissingPageBox::ShowMissingPage(const Text&, const Text& message) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), ToQString(message),
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), ShownQString(message),
                   QMessageBox::Yes, owner_);
   box.exec();
 }

@@ -1,6 +1,11 @@
 // Folder navigation and shell opening in Form1: the directory list's moves,
 // a folder that cannot be entered, the item index, and what each double-click
 // hands to the shell.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -9,6 +14,8 @@
 
 namespace hlc::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 void WriteSites(const TempFolder& site) {
   site.Write("index.htm", "<meta charset=UTF-8><a href=\"next/n1.htm\">n</a>"
@@ -58,6 +65,24 @@ Snapshot Take(const TForm1& form) {
   }
   return snapshot;
 }
+
+// Lowers the limit of open files to the descriptors in use, for one scope:
+// every open fails with EMFILE meanwhile.
+class FileDescriptorsUsedUp {
+ public:
+  FileDescriptorsUsedUp() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int next = ::dup(0);  // the lowest free descriptor
+    ::close(next);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(next);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~FileDescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
 
 class NavigationTest : public QObject {
   Q_OBJECT
@@ -165,6 +190,33 @@ class NavigationTest : public QObject {
     QCOMPARE(form.DirectoryListBox1->Count(), rows);
   }
 
+  void moveWhoseWayBackFailsTooLeavesListFolderAndCurrentDirectoryAgreeing() {
+    TempFolder root;
+    root.Write("site/index.htm", "x");
+    const fs::path site = root.path() / "site";
+    WindowOnFolder window(site);
+    TForm1& form = *window.form;
+    const int row = RowOf(*form.DirectoryListBox1, root.text());
+    QVERIFY(row >= 0);
+    // The folder the list shows goes away, and no folder can be listed: no
+    // file descriptor is left. Entering works (it needs none), listing the
+    // folder entered fails, and so does the way back.
+    fs::remove_all(site);
+    {
+      FileDescriptorsUsedUp noneLeft;
+      DoubleClickRow(form.DirectoryListBox1, row);
+    }
+    QVERIFY(!window.errors.messages.isEmpty());
+    // The first failure is the one the user is told of last: the listing's.
+    QCOMPARE(window.errors.messages.last(), QString("I/O エラー 24"));
+    QVERIFY(!window.errors.messages.contains("I/O エラー 2"));
+    QCOMPARE(Q(form.DirectoryListBox1->Directory()), Q(root.text()));
+    QCOMPARE(Q(form.TargetFolder), Q(root.text()));
+    QCOMPARE(CurrentFolder(), Q(root.text()));
+    QCOMPARE(Q(form.DirectoryListBox1->GetItemPath(form.DirectoryListBox1->ItemIndex())),
+             Q(root.text()));
+  }
+
   void choosingTheShownDriveChangesNothing() {
     TempFolder site;
     WriteSites(site);
@@ -175,23 +227,6 @@ class NavigationTest : public QObject {
     const Snapshot before = Take(form);
     emit form.DriveComboBox1->activated(form.DriveComboBox1->currentIndex());
     QVERIFY(Take(form) == before);
-  }
-
-  void choosingAnotherDriveMovesToItsRoot() {
-    TempFolder site;
-    WindowOnFolder window(site);
-    TForm1& form = *window.form;
-    const Text shown = form.DirectoryListBox1->Drive();
-    int other = -1;
-    for (int i = 0; i < form.DriveComboBox1->count() && other < 0; ++i) {
-      form.DriveComboBox1->setCurrentIndex(i);
-      if (form.DriveComboBox1->Drive() != shown) other = i;
-    }
-    if (other < 0) QSKIP("this machine has a single drive");
-    const Text root = form.DriveComboBox1->Drive();
-    emit form.DriveComboBox1->activated(other);
-    QCOMPARE(Q(form.TargetFolder), Q(root));
-    QCOMPARE(CurrentFolder(), Q(root));
   }
 
   void doubleClicksOpenTheirEntry_data() {

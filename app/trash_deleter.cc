@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/qt_text.h"
 #include "cleanup/delete_request.h"
+#include "platform/file_system.h"
 
 namespace hlc {
 namespace {
@@ -16,13 +18,10 @@ const char kBoxTitle[] = "ファイルの削除";
 // box's details.
 constexpr std::size_t kReportLinesShown = 15;
 
-QString ToQString(TextView text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-TextView BareName(TextView path) {
+// The last part of a path, as the user reads it.
+Text BareName(TextView path) {
   auto slash = path.find_last_of(u'/');
-  return slash == TextView::npos ? path : path.substr(slash + 1);
+  return ShownName(slash == TextView::npos ? path : path.substr(slash + 1));
 }
 
 /// The window's recycle bin: the deleter with the dialogs it asks through.
@@ -40,7 +39,7 @@ class WindowTrashBin final : public RecycleBin {
 
 Text TrashQuestion(const std::vector<Text>& paths) {
   if (paths.size() == 1) {
-    return u"'" + Text(BareName(paths.front())) + TextFromUtf8("' をごみ箱に移動しますか?");
+    return u"'" + BareName(paths.front()) + TextFromUtf8("' をごみ箱に移動しますか?");
   }
   return TextFromUtf8("これらの " + std::to_string(paths.size()) +
                       " 個の項目をごみ箱に移動しますか?");
@@ -55,7 +54,7 @@ Text TrashFailureReport(const std::vector<TrashFailure>& failures, std::size_t l
       report += TextFromUtf8("\nほか " + std::to_string(failures.size() - shown) + " 個のファイル");
       break;
     }
-    report += u"\n" + Text(BareName(failure.path)) + u": " + failure.result.reason;
+    report += u"\n" + BareName(failure.path) + u": " + failure.result.reason;
     ++shown;
   }
   return report;

@@ -71,8 +71,10 @@ class ErrorBoxRecorder {
 class WindowOnFolder {
  public:
   /// `recycleBin` null: the window's own, with real dialogs.
-  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr) {
-    std::filesystem::current_path(folder.path());
+  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr)
+      : WindowOnFolder(folder.path(), recycleBin) {}
+  explicit WindowOnFolder(const std::filesystem::path& folder, RecycleBin* recycleBin = nullptr) {
+    std::filesystem::current_path(folder);
     form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin});
     form->show();
   }

@@ -2,8 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/file_system.h"
+
 namespace hlc::cli {
 namespace {
+
+// A row for the reader: a listed name's "\" byte shows as "\".
+std::string Printed(TextView text) { return Utf8FromText(ShownName(text)); }
 
 void WriteJsonList(std::ostream& out, const char* key, const std::vector<Text>& list) {
   out << "  \"" << key << "\": [";
@@ -17,12 +22,13 @@ void WriteJsonOptional(std::ostream& out, const char* key, const std::optional<T
 
 void WriteSection(std::ostream& out, const char* caption, const std::vector<Text>& list) {
   out << caption << " (" << list.size() << ")\n";
-  for (const Text& row : list) out << "  " << Utf8FromText(row) << '\n';
+  for (const Text& row : list) out << "  " << Printed(row) << '\n';
 }
 
 }  // namespace
 
-std::string JsonString(TextView text) {
+std::string JsonString(TextView original) {
+  const Text text = ShownName(original);
   std::string out = "\"";
   char escape[8];
   std::size_t plain = 0;  // start of the run of characters that need no escape
@@ -78,16 +84,16 @@ void WriteJson(const Outcome& o, bool withSearch, std::ostream& out) {
 }
 
 void WritePlain(const Outcome& o, bool withSearch, std::ostream& out) {
-  out << "対象とするフォルダ: " << Utf8FromText(o.targetFolder) << "\n\n";
+  out << "対象とするフォルダ: " << Printed(o.targetFolder) << "\n\n";
   out << "リンク元 / 文字コード (" << o.pages.size() << ")\n";
   // Character-code rows belong to the pages found present, in order.
   std::size_t charset = 0;
   for (const Text& page : o.pages) {
     bool missing = false;
     for (const Text& m : o.missingPages) missing = missing || m == page;
-    out << "  " << Utf8FromText(page) << "  ";
+    out << "  " << Printed(page) << "  ";
     if (missing) out << "(ありません)";
-    else if (charset < o.links.pageCharsets.size()) out << Utf8FromText(o.links.pageCharsets[charset++]);
+    else if (charset < o.links.pageCharsets.size()) out << Printed(o.links.pageCharsets[charset++]);
     out << '\n';
   }
   out << '\n';
@@ -96,10 +102,10 @@ void WritePlain(const Outcome& o, bool withSearch, std::ostream& out) {
   WriteSection(out, "その他のリンク", o.links.linkedOtherFiles);
   out << "不在ファイル / 不在ファイルを指定しているHTML (" << o.links.missingTargets.size() << ")\n";
   for (std::size_t i = 0; i < o.links.missingTargets.size(); ++i) {
-    out << "  " << Utf8FromText(o.links.missingTargets[i]) << "  <-  "
-        << Utf8FromText(o.links.pagesWithMissing[i]) << '\n';
+    out << "  " << Printed(o.links.missingTargets[i]) << "  <-  "
+        << Printed(o.links.pagesWithMissing[i]) << '\n';
   }
-  if (o.error) out << "  (調査は途中で止まりました: " << Utf8FromText(*o.error) << ")\n";
+  if (o.error) out << "  (調査は途中で止まりました: " << Printed(*o.error) << ")\n";
   out << '\n';
   WriteSection(out, "調査対象の中の不用ファイル", o.unreferencedFiles);
   if (withSearch) {

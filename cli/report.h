@@ -7,14 +7,14 @@
 
 namespace hlc::cli {
 
-/// One JSON object with the lists; texts as UTF-8, a lone surrogate as a
-/// \u escape.
+/// One JSON object with the lists; texts as UTF-8, a listed name's "\" byte
+/// as "\", any other lone surrogate as a \u escape.
 void WriteJson(const Outcome& outcome, bool withSearch, std::ostream& out);
 
 /// A readable report under the window's captions, with counts.
 void WritePlain(const Outcome& outcome, bool withSearch, std::ostream& out);
 
-/// `text` as a JSON string literal, quotes included.
+/// `text` as a JSON string literal, quotes included, as ShownName shows it.
 std::string JsonString(TextView text);
 
 }  // namespace hlc::cli

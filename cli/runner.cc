@@ -54,7 +54,7 @@ class RecordingNotice : public MissingPageNotice {
   void Beep() override {}
   void ShowMissingPage(const Text& pageName, const Text& message) override {
     missing_.push_back(pageName);
-    notices_ << Utf8FromText(message) << '\n';
+    notices_ << Utf8FromText(ShownName(message)) << '\n';
   }
 
  private:
@@ -188,7 +188,7 @@ int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& er
       WritePlain(outcome, withSearch, out);
     }
     for (const auto* failure : {&outcome.error, &outcome.listingError, &outcome.searchError}) {
-      if (*failure) err << "htmllinkcheck-cli: " << Utf8FromText(**failure) << '\n';
+      if (*failure) err << "htmllinkcheck-cli: " << Utf8FromText(ShownName(**failure)) << '\n';
     }
     return ExitStatus(outcome);
   } catch (const PlatformError& e) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "cli/runner.h"
@@ -20,15 +21,34 @@
 namespace hlc::cli {
 namespace {
 
-using hlc::testing::CurrentDirectoryGuard;
+using hlc::testing::RunUnprivileged;
 using hlc::testing::TempFolder;
-using hlc::testing::UnprivilegedScope;
 
 using testing::Result;
 using testing::RunCli;
 
 bool Has(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
+}
+
+// The runner makes the folder it checks current, and the way back may lead
+// through folders that only root may enter (a checkout under /root), so it
+// runs as an ordinary user in a child process, which never goes back. Its
+// result comes back as "status\0out\0err".
+std::optional<Result> RunCliUnprivileged(const std::vector<Text>& arguments,
+                                         std::string& whyNot) {
+  const hlc::testing::UnprivilegedRun run = RunUnprivileged([&] {
+    std::ostringstream out, err;
+    const int status = Main(arguments, out, err);
+    return std::to_string(status) + '\0' + out.str() + '\0' + err.str();
+  });
+  whyNot = run.whyNot;
+  if (!run.output) return std::nullopt;
+  const std::string& text = *run.output;
+  const std::size_t first = text.find('\0');
+  const std::size_t second = text.find('\0', first + 1);
+  return Result{std::stoi(text.substr(0, first)), text.substr(first + 1, second - first - 1),
+                text.substr(second + 1)};
 }
 
 TEST(RunnerFaultTest, PageWithoutReadPermissionIsAFailureAfterWhatWasFiled) {
@@ -38,10 +58,12 @@ TEST(RunnerFaultTest, PageWithoutReadPermissionIsAFailureAfterWhatWasFiled) {
   site.Write("logo.gif", "x");
   site.Write("b.gif", "x");
   std::filesystem::permissions(site.path() / "b.htm", std::filesystem::perms::none);
-  UnprivilegedScope user;
-  if (!user.whyNot().empty()) GTEST_SKIP() << user.whyNot();
-
-  const Result r = RunCli({u"--json", u"--search", u"src", site.text()});
+  std::string whyNot;
+  const std::optional<Result> run =
+      RunCliUnprivileged({u"--json", u"--search", u"src", site.text()}, whyNot);
+  if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+  ASSERT_TRUE(run);
+  const Result& r = *run;
   EXPECT_EQ(r.status, 2);
   const std::string opening = "ファイル " + Utf8FromText(site.Join("b.htm")) + " は開けません。 ";
   EXPECT_TRUE(Has(r.out, "\"error\": \"" + opening)) << r.out;
@@ -60,10 +82,11 @@ TEST(RunnerFaultTest, FolderWithoutReadPermissionIsAnIoError) {
   std::filesystem::permissions(site.path() / "closed",
                                std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                                    std::filesystem::perms::others_exec);
-  UnprivilegedScope user;
-  if (!user.whyNot().empty()) GTEST_SKIP() << user.whyNot();
-
-  const Result r = RunCli({u"--json", site.Join("closed")});
+  std::string whyNot;
+  const std::optional<Result> run = RunCliUnprivileged({u"--json", site.Join("closed")}, whyNot);
+  if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+  ASSERT_TRUE(run);
+  const Result& r = *run;
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.out.empty()) << r.out;
   EXPECT_TRUE(Has(r.err, "htmllinkcheck-cli: I/O エラー 13")) << r.err;
@@ -79,11 +102,14 @@ TEST(RunnerFaultTest, NamesOfEveryKindInTheOutput) {
              "<meta charset=\"UTF-8\"><img src=\"a b.gif\"><img src=\"100%.gif\">"
              "<img src=\"\xE7\x94\xBB\xE5\x83\x8F.gif\"><a onmouseover=\"f(this,'q\"x.gif')\">"
              "<img src=\"a%20b.gif\">");
+  // A page whose name holds a "\\" is read from its own file.
+  site.Write("x\\y.htm", "<img src=\"a b.gif\">");
 
   const Result r = RunCli({u"--json", site.text()});
   EXPECT_EQ(r.status, 1) << r.err;  // a%20b.gif is missing
-  EXPECT_TRUE(Has(r.out, "\"pages\": [\"caf\\udce9 page.htm\"]")) << r.out;
-  EXPECT_TRUE(Has(r.out, "\"pageCharsets\": [\"UTF-8\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"pages\": [\"caf\\udce9 page.htm\", \"x\\\\y.htm\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"pageCharsets\": [\"UTF-8\", \"UTF以外\"]")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"missingPages\": []")) << r.out;
   EXPECT_TRUE(Has(r.out,
                   "\"linkTargets\": [\"a b.gif\", \"100%.gif\", \"画像.gif\", \"q\\\"x.gif\"]"))
       << r.out;

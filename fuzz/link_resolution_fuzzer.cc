@@ -1,10 +1,10 @@
 // ResolveLinkPath and LinkTargetExists on arbitrary targets. The first byte
 // picks the folder under investigation (the fixture site, its "#" and "$"
 // folders, the root); the rest is a page text and a target, split at the
-// first 0xFF byte. The resolved path must equal the written rules' path and
+// first 0xFF byte. The resolved path must equal the plain form's path and
 // be an anchor taken from the target's end, or begin with the folder cut at
 // one of its separators; the existence test, and the anchor index for
-// anchors, must agree with the rules.
+// anchors, must agree with the plain form (fuzz/reference_rules.h).
 #include <cstdint>
 
 #include "analysis/attribute_index.h"

@@ -2,10 +2,10 @@
 // The input is a page file, checked by a LinkCheckRun together with a page
 // that is missing; the same input taken as a text (NULs, lone CRs and lone
 // surrogates included) also goes to the scans directly. Both must file
-// exactly what the written rules file, and the lists must keep their
-// invariants: distinct linkTargets split into the three class lists, the
-// missing lists parallel, every target a piece of the page or of a style
-// sheet that was read.
+// exactly what the plain form (fuzz/reference_rules.h) files, and the lists
+// must keep their invariants: distinct linkTargets split into the three
+// class lists, the missing lists parallel, every target a piece of the page
+// or of a style sheet that was read.
 #include <algorithm>
 #include <cstdint>
 #include <unordered_set>
@@ -43,7 +43,7 @@ void RequireSameLists(const LinkResults& got, const LinkResults& expected) {
                     got.missingTargets == expected.missingTargets &&
                     got.pagesWithMissing == expected.pagesWithMissing &&
                     got.pageCharsets == expected.pageCharsets;
-  FUZZ_REQUIRE(same, "engine:\n" + Dump(got) + "\nwritten rules:\n" + Dump(expected));
+  FUZZ_REQUIRE(same, "engine:\n" + Dump(got) + "\nplain form:\n" + Dump(expected));
 }
 
 // A piece of the page, or of a style sheet's text after at most two "&":

@@ -1,8 +1,9 @@
 // LoadPageText on arbitrary file contents. The first byte picks a byte-order
 // mark to put before the rest and a charset marker to put in it; the rest is
-// the file. The loaded text must be in the line form and equal the written
-// rules' reading of the same bytes. The same bytes, taken as a file name,
+// the file. The loaded text must be in the line form and equal the plain
+// form's reading of the same bytes (fuzz/reference_rules.h). The same bytes, taken as a file name,
 // must come back unchanged from the name mapping of the POSIX layer.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -42,13 +43,15 @@ std::string FileBytes(std::string_view input) {
 }
 
 void CheckNameMapping(std::string_view bytes) {
-  if (bytes.find('\0') != std::string_view::npos || bytes.find('\\') != std::string_view::npos) {
-    return;  // no file name holds a NUL; a "\" is read as a separator
-  }
+  if (bytes.find('\0') != std::string_view::npos) return;  // no file name holds a NUL
   const Text name = posix::TextFromNative(bytes);
   const auto back = posix::NativePath(name);
   FUZZ_REQUIRE(back && *back == bytes, Printable(name));
-  if (auto utf8 = reference::Utf8Strict(bytes)) FUZZ_REQUIRE(name == *utf8, Printable(name));
+  if (auto utf8 = reference::Utf8Strict(bytes)) {
+    // The text of a UTF-8 name, but a "\" byte of it keeps its stand-in.
+    std::replace(utf8->begin(), utf8->end(), u'\\', posix::kBackslashByte);
+    FUZZ_REQUIRE(name == *utf8, Printable(name));
+  }
 }
 
 }  // namespace

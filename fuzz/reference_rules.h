@@ -1,6 +1,6 @@
-// The written rules of the link check, transcribed step by step with copies
-// of every working text and no shortcut: slow, but plain enough to read
-// against the rules. The fuzz targets compare the engine with them.
+// A second, plain form of the link check: each step done the slow way, with
+// a copy of every working text and no index, cache or shortcut, so that it
+// reads step by step. The fuzz targets compare the engine with it.
 #pragma once
 
 #include <optional>

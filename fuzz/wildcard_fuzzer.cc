@@ -1,6 +1,7 @@
 // The wildcard matcher on arbitrary patterns and names, against a slow
-// backtracking reading of the rules: "*" takes any run, except that a "*"
-// right before a "." may not take the name's last dot; "?" takes one
+// backtracking matcher of the rules of platform/wildcard.h: "*" takes any
+// run, except that a "*" right before a "." may not take the name's last
+// dot; "?" takes one
 // character that is not a dot, or nothing at a dot or at the end; a "."
 // right before "*" or "?", or at the pattern's end, takes a dot or stands
 // for the end of the name;

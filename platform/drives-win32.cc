@@ -40,9 +40,23 @@ Text ShareName(wchar_t letter) {
   }
 }
 
+// Without it, asking about a drive that has no medium (an empty card reader)
+// makes the system ask the user to insert one.
+class CriticalErrorBoxesOff {
+ public:
+  CriticalErrorBoxesOff() { SetThreadErrorMode(GetThreadErrorMode() | SEM_FAILCRITICALERRORS, &old_); }
+  ~CriticalErrorBoxesOff() { SetThreadErrorMode(old_, nullptr); }
+  CriticalErrorBoxesOff(const CriticalErrorBoxesOff&) = delete;
+  CriticalErrorBoxesOff& operator=(const CriticalErrorBoxesOff&) = delete;
+
+ private:
+  DWORD old_ = 0;
+};
+
 }  // namespace
 
 std::vector<DriveEntry> ListDrives() {
+  const CriticalErrorBoxesOff quiet;
   std::vector<DriveEntry> drives;
   DWORD present = GetLogicalDrives();
   for (int index = 0; index < 26; ++index) {

@@ -32,9 +32,9 @@ std::optional<std::string> NativePath(TextView path) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
         path[i + 1] <= 0xDFFF) {
       ++i;  // a pair is an ordinary character
-    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+    } else if ((c >= 0xDC80 && c <= 0xDCFF) || c == kBackslashByte) {
       writeUpTo(i);
-      out.push_back(static_cast<char>(c - 0xDC00));  // a byte that was not UTF-8
+      out.push_back(static_cast<char>(c - 0xDC00));  // a byte of a listed name
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       return std::nullopt;
     } else if (c == u'\\') {
@@ -46,7 +46,9 @@ std::optional<std::string> NativePath(TextView path) {
   return out;
 }
 
-Text TextFromNative(std::string_view bytes) {
+namespace {
+
+Text DecodeName(std::string_view bytes) {
   if (auto strict = DecodeUtf8Strict(bytes)) return *strict;
   // Not UTF-8 as a whole: keep every well-formed character and escape the
   // bytes that belong to none.
@@ -70,6 +72,14 @@ Text TextFromNative(std::string_view bytes) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+Text TextFromNative(std::string_view bytes) {
+  Text name = DecodeName(bytes);
+  std::replace(name.begin(), name.end(), u'\\', kBackslashByte);
+  return name;
 }
 
 }  // namespace posix
@@ -111,6 +121,12 @@ Text SystemErrorText(int code) {
 char16_t PathSeparator() { return u'/'; }
 
 Text ToSystemSeparators(TextView path) { return ReplaceEvery(path, u"\\", u"/"); }
+
+Text ShownName(TextView nameOrPath) {
+  Text shown(nameOrPath);
+  std::replace(shown.begin(), shown.end(), posix::kBackslashByte, u'\\');
+  return shown;
+}
 
 bool FileIsPresent(const Text& path) {
   struct stat info;

@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
+#include "platform/error.h"
 #include "platform/wide_text.h"
 #include "platform/windows_error.h"
 
@@ -40,6 +43,21 @@ DWORD FollowedAttributes(const Text& path) {
   return information.dwFileAttributes;
 }
 
+// A handle that is closed on every way out.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
 bool IsNotFound(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
          code == ERROR_INVALID_NAME;
@@ -54,6 +72,9 @@ Text ToSystemSeparators(TextView path) {
   std::replace(result.begin(), result.end(), u'/', u'\\');
   return result;
 }
+
+// A Windows name holds no "\", so nothing of a name stands in for one.
+Text ShownName(TextView nameOrPath) { return Text(nameOrPath); }
 
 bool FileIsPresent(const Text& path) {
   if (HoldsNul(path)) return false;
@@ -87,45 +108,40 @@ std::string ReadWholeFile(const Text& path) {
   if (HoldsNul(path)) {
     throw WindowsError(FailedCall::kOpenFile, ERROR_INVALID_NAME, path);
   }
-  HANDLE file = CreateFileW(WideChars(path), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const FileHandle file(CreateFileW(WideChars(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
     throw LastWindowsError(FailedCall::kOpenFile, path);
   }
-  // Read into a buffer of the file's size, and go on past it only if the
-  // file grew meanwhile.
   std::string bytes;
-  LARGE_INTEGER size;
-  std::size_t expected = 0;
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-    expected = static_cast<std::size_t>(size.QuadPart);
-  }
-  bytes.resize(expected);
-  std::size_t used = 0;
-  char extra[1 << 16];
-  for (;;) {
-    bool inPlace = used < bytes.size();
-    char* into = inPlace ? bytes.data() + used : extra;
-    DWORD wanted = inPlace
-        ? static_cast<DWORD>(std::min<std::size_t>(bytes.size() - used, 1 << 24))
-        : static_cast<DWORD>(sizeof extra);
-    DWORD got = 0;
-    if (!ReadFile(file, into, wanted, &got, nullptr)) {
-      DWORD code = GetLastError();
-      CloseHandle(file);
-      throw WindowsError(FailedCall::kOpenFile, code, path);
+  try {
+    // Read straight into the result, sized for the file and one byte more,
+    // so that its end shows without a read into a second buffer; it grows
+    // only if the file grew meanwhile.
+    LARGE_INTEGER size;
+    std::size_t expected = 0;
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+      expected = static_cast<std::size_t>(size.QuadPart);
     }
-    if (got == 0) break;
-    if (inPlace) {
+    bytes.resize(expected + 1);
+    std::size_t used = 0;
+    for (;;) {
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      const DWORD wanted =
+          static_cast<DWORD>(std::min<std::size_t>(bytes.size() - used, std::size_t{1} << 24));
+      DWORD got = 0;
+      if (!ReadFile(file.get(), bytes.data() + used, wanted, &got, nullptr)) {
+        throw LastWindowsError(FailedCall::kOpenFile, path);
+      }
+      if (got == 0) break;
       used += got;
-    } else {
-      bytes.append(extra, got);
-      used = bytes.size();
     }
+    bytes.resize(used);
+  } catch (const std::bad_alloc&) {
+    throw FileTooLargeError(AbsolutePath(path));
+  } catch (const std::length_error&) {
+    throw FileTooLargeError(AbsolutePath(path));
   }
-  bytes.resize(used);
-  CloseHandle(file);
   return bytes;
 }
 

@@ -2,7 +2,9 @@
 // the current directory and path spelling. One implementation per system.
 //
 // Paths are Texts. On POSIX a backslash in a path is taken as a separator,
-// as Windows takes it, so a link written "css\site.css" reads the same file.
+// as Windows takes it, so a link written "css\site.css" reads the same file;
+// a name that a listing gave keeps its own "\" bytes under another code unit
+// (see ShownName), so it is always one name.
 #pragma once
 
 #include <string>
@@ -17,6 +19,11 @@ char16_t PathSeparator();
 /// Turns every separator that the system's rules replace into the system's
 /// own: on Windows "/" becomes "\", on POSIX "\" becomes "/".
 Text ToSystemSeparators(TextView path);
+
+/// A listed name, or a path built from listed names, as the user reads it:
+/// on POSIX the stand-in for a "\" byte of a name shows as "\". Any other
+/// text comes back as it is.
+Text ShownName(TextView nameOrPath);
 
 /// True when `path` names an existing entry that is not a directory (links
 /// followed). Not found and invalid names give false; any other failure gives

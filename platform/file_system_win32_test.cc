@@ -1,6 +1,7 @@
 // The file system on Windows: the attribute-query rules, the file-open
 // message, the current directory and the path spelling, on real folders.
 #include <windows.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,28 @@ TEST_F(FileSystemWin32Test, ReadingSharesWithReadersButNotWithWritersWin32) {
                                    SystemText(ERROR_SHARING_VIOLATION) + u" ");
   CloseHandle(writer);
   EXPECT_EQ(ReadWholeFile(path), "<html>");
+}
+
+TEST_F(FileSystemWin32Test, FileTooLargeForMemoryIsTheFileOpenErrorAndLeavesNoHandleWin32) {
+  // A sparse file of a terabyte: more than any memory here, nothing on disk.
+  const Text path = dir_.Join("huge.htm");
+  HANDLE file = CreateFileW(WideChars(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD ignored = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER size;
+  size.QuadPart = LONGLONG{1} << 40;
+  ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(file));
+  CloseHandle(file);
+
+  EXPECT_EQ(OpenFailure(path), u"ファイル " + path + u" は開けません。 メモリが足りないため読み込めません ");
+  // The handle went: the file opens for this process alone and can go.
+  HANDLE alone = CreateFileW(WideChars(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(alone, INVALID_HANDLE_VALUE) << GetLastError();
+  if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
+  EXPECT_TRUE(DeleteFileW(WideChars(path))) << GetLastError();
 }
 
 TEST_F(FileSystemWin32Test, AbsolutePathIsTheSystemsFullPathWin32) {

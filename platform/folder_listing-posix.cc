@@ -2,6 +2,8 @@
 // collation for the user's locale. Names beginning with "." are the hidden
 // files here.
 #include <dirent.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <unicode/ucol.h>
@@ -9,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "platform/error.h"
+#include "platform/file_system.h"
 #include "platform/folder_listing.h"
 #include "platform/posix_names.h"
 #include "platform/wildcard.h"
@@ -71,26 +76,66 @@ std::vector<TextView> SplitMask(TextView mask) {
   }
 }
 
-UCollator* ListingCollator() {
-  static UCollator* collator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* c = ucol_open("", &status);  // the user's locale
-    if (U_FAILURE(status)) return static_cast<UCollator*>(nullptr);
-    ucol_setStrength(c, UCOL_SECONDARY);  // letter case does not count
-    return c;
-  }();
-  return collator;
+// The ICU locale of the collation that the environment asks for (LC_ALL,
+// LC_COLLATE, then LANG, resolved as setlocale resolves them, so a locale
+// that is not installed counts as C). "ja_JP.UTF-8" gives "ja_JP"; C and
+// POSIX give the root order, "": ICU's own choice there ("en_US_POSIX")
+// would order by code points, capitals first.
+std::string CollationLocale() {
+  locale_t resolved = newlocale(LC_COLLATE_MASK, "", static_cast<locale_t>(0));
+  if (resolved == static_cast<locale_t>(0)) return "";
+  std::string name = nl_langinfo_l(NL_LOCALE_NAME(LC_COLLATE), resolved);
+  freelocale(resolved);
+  name = name.substr(0, name.find_first_of(".@"));
+  return name == "C" || name == "POSIX" ? "" : name;
 }
+
+struct CollatorClose {
+  void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+
+// The collator for the environment's locale, opened again only when the
+// locale changes, at the strength where letter case does not count and
+// accents do. Null when ICU cannot open one: names then sort by code units.
+class ListingCollator {
+ public:
+  UCollator* For(const std::string& locale) {
+    if (!collator_ || locale != locale_) {
+      UErrorCode status = U_ZERO_ERROR;
+      collator_.reset(ucol_open(locale.c_str(), &status));
+      if (U_FAILURE(status)) collator_.reset();
+      if (collator_) ucol_setStrength(collator_.get(), UCOL_SECONDARY);
+      locale_ = locale;
+    }
+    return collator_.get();
+  }
+
+ private:
+  std::string locale_;
+  std::unique_ptr<UCollator, CollatorClose> collator_;
+};
 
 }  // namespace
 
 void SortNamesForListing(std::vector<Text>& names) {
-  UCollator* collator = ListingCollator();
-  std::stable_sort(names.begin(), names.end(), [collator](const Text& a, const Text& b) {
+  static std::mutex mutex;
+  static ListingCollator collators;
+  std::lock_guard<std::mutex> lock(mutex);
+  UCollator* collator = collators.For(CollationLocale());
+  auto collate = [collator](TextView a, TextView b) {
+    return ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.data()),
+                        static_cast<int32_t>(a.size()), reinterpret_cast<const UChar*>(b.data()),
+                        static_cast<int32_t>(b.size()));
+  };
+  auto holdsBackslashByte = [](const Text& name) {
+    return name.find(posix::kBackslashByte) != Text::npos;
+  };
+  std::stable_sort(names.begin(), names.end(), [&](const Text& a, const Text& b) {
     if (collator) {
-      UCollationResult order = ucol_strcoll(
-          collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
-          reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
+      // A "\" byte of a name sorts where a "\" does.
+      UCollationResult order = holdsBackslashByte(a) || holdsBackslashByte(b)
+                                   ? collate(ShownName(a), ShownName(b))
+                                   : collate(a, b);
       if (order != UCOL_EQUAL) return order == UCOL_LESS;
     }
     return a < b;  // names equal but for case: a fixed order

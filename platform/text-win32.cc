@@ -5,8 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
+#include <cstddef>
+#include <vector>
 
 #include "platform/wide_text.h"
 
@@ -16,29 +17,35 @@ namespace {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 
 // The invariant upper-case table, one code unit to one, read from the system
-// once: wildcard matching asks for it per character.
+// once: wildcard matching asks for it per character. It lives on the heap,
+// not on the stack of whichever thread asks first.
 class UpperCaseTable {
  public:
-  UpperCaseTable() {
-    for (std::size_t i = 0; i < units_.size(); ++i) {
-      units_[i] = static_cast<char16_t>(i);
-    }
-    std::array<char16_t, 0x10000> mapped;
-    int written = LCMapStringEx(
-        LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE,
-        reinterpret_cast<const wchar_t*>(units_.data()),
-        static_cast<int>(units_.size()), reinterpret_cast<wchar_t*>(mapped.data()),
-        static_cast<int>(mapped.size()), nullptr, nullptr, 0);
-    if (written != static_cast<int>(mapped.size())) return;  // stay as is
-    for (std::size_t i = 0; i < units_.size(); ++i) {
-      // Surrogates stand for no character of their own.
-      if (i < 0xD800 || i > 0xDFFF) units_[i] = mapped[i];
-    }
+  UpperCaseTable() : units_(0x10000) {
+    for (std::size_t i = 0; i < units_.size(); ++i) units_[i] = static_cast<char16_t>(i);
+    // Surrogates stand for no character of their own: they map to themselves,
+    // and the rest is mapped around them.
+    Map(0, 0xD800);
+    Map(0xE000, 0x10000);
   }
   char16_t operator[](char16_t c) const { return units_[c]; }
 
  private:
-  std::array<char16_t, 0x10000> units_;
+  void Map(std::size_t from, std::size_t to) {
+    const int length = static_cast<int>(to - from);
+    std::vector<char16_t> mapped(to - from);
+    const int written = LCMapStringEx(
+        LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<const wchar_t*>(&units_[from]),
+        length, reinterpret_cast<wchar_t*>(mapped.data()), length, nullptr, nullptr, 0);
+    if (written == length) {
+      std::copy(mapped.begin(), mapped.end(), units_.begin() + static_cast<std::ptrdiff_t>(from));
+    } else {
+      // The system's other upper-case mapping, also one unit to one.
+      CharUpperBuffW(reinterpret_cast<wchar_t*>(&units_[from]), static_cast<DWORD>(length));
+    }
+  }
+
+  std::vector<char16_t> units_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -178,6 +179,32 @@ TEST(UpperCaseUnitTestWin32, FileNameCase) {
   EXPECT_EQ(UpperCaseUnit(u'\uFF41'), u'\uFF21');
   EXPECT_EQ(UpperCaseUnit(u'\xD800'), u'\xD800');
   EXPECT_EQ(UpperCaseUnit(u'1'), u'1');
+  EXPECT_EQ(UpperCaseUnit(u'\u03B1'), u'\u0391');  // Greek
+  EXPECT_EQ(UpperCaseUnit(u'\u0430'), u'\u0410');  // Cyrillic
+  EXPECT_EQ(UpperCaseUnit(u'\uFF71'), u'\uFF71');  // half-width kana has no case
+}
+
+// The table is built by the first thread that asks, whatever its stack: a
+// thread with a small one builds it too.
+TEST(UpperCaseUnitTestWin32, FirstAskedOnASmallStack) {
+  EXPECT_EXIT(
+      {
+        struct Answer {
+          char16_t upper = 0;
+        } answer;
+        HANDLE thread = CreateThread(
+            nullptr, 64 * 1024,
+            [](void* into) -> DWORD {
+              static_cast<Answer*>(into)->upper = UpperCaseUnit(u'a');
+              return 0;
+            },
+            &answer, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (thread == nullptr) std::_Exit(3);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        std::_Exit(answer.upper == u'A' ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "test_support/temp_folder.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -70,8 +72,14 @@ CurrentDirectoryGuard::CurrentDirectoryGuard()
     : saved_(std::filesystem::current_path()) {}
 
 CurrentDirectoryGuard::~CurrentDirectoryGuard() {
-  std::error_code ignored;
-  std::filesystem::current_path(saved_, ignored);
+  // Staying behind would run every later test of the process in a folder
+  // that its own test removes.
+  std::error_code error;
+  std::filesystem::current_path(saved_, error);
+  if (error) {
+    ADD_FAILURE() << "cannot return to the current directory " << saved_ << ": "
+                  << error.message();
+  }
 }
 
 }  // namespace hlc::testing

@@ -32,6 +32,8 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+/// Puts the current directory back when it ends; a failure to do so fails
+/// the test.
 class CurrentDirectoryGuard {
  public:
   CurrentDirectoryGuard();

@@ -19,7 +19,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 [[ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]] && export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 
 # Longest inputs: enough for every rule to meet every other, short enough
-# for the slow written rules that the targets compare with.
+# for the slow plain form (fuzz/reference_rules.h) that the targets compare with.
 declare -A max_len=([load_page_text]=4096 [link_scans]=2048 [link_resolution]=512 [wildcard]=160)
 findings="$build/findings"
 mkdir -p "$findings"
