@@ -62,8 +62,10 @@ void KnownTargets::Clear() {
 // allocation and no allocator's header each. Blocks start small, for the
 // shards of a small site, and grow.
 void* KnownTargets::Allocate(Shard& shard, std::size_t bytes) {
+  // Blocks of at most 8 KB: what the last block of each shard leaves
+  // unused stays small beside the entries themselves.
   constexpr std::size_t kFirstBlockWords = 128;
-  constexpr std::size_t kLargestBlockWords = 8192;
+  constexpr std::size_t kLargestBlockWords = 1024;
   const std::size_t words = (bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t);
   if (shard.blocks.empty() || shard.blockWords - shard.usedWords < words) {
     std::size_t size = shard.blocks.empty() ? kFirstBlockWords

@@ -73,7 +73,7 @@ class RecentTargets {
   void Remember(std::uint64_t hash, KnownTarget* entry) { slots_[hash & (kSlots - 1)] = {hash, entry}; }
 
  private:
-  static constexpr std::size_t kSlots = 1024;
+  static constexpr std::size_t kSlots = 512;
   struct Slot {
     std::uint64_t hash = 0;
     KnownTarget* entry = nullptr;

@@ -85,11 +85,12 @@ run_runner() {
     exit 2
   fi
 }
-# One cat of every page; sets cat_ns.
+# One cat of every page (xargs runs it again, one after the other, when the
+# names do not fit on one command line); sets cat_ns.
 read_once() {
   local start end
   start="$(now)"
-  cat "${pages[@]}" >/dev/null
+  printf '%s\0' "${pages[@]}" | xargs -0 cat >/dev/null
   end="$(now)"
   cat_ns=$((end - start))
 }
@@ -193,12 +194,13 @@ for size in $sizes; do
   fi
 
   measured="$("$build/bench/measure_result_lists" "$work/result.json")"
-  read -r _ list_entries list_units list_bytes < <(grep '^total ' <<<"$measured")
+  read -r _ list_entries list_units list_bytes list_held < <(grep '^total ' <<<"$measured")
   run_error="$(sed -n 's/^error //p' <<<"$measured")"
-  list_kb=$(((list_bytes + 1023) / 1024))
+  list_kb=$(((list_held + 1023) / 1024))
   budget_kb=$((base_kb + 2 * list_kb))
   echo "memory:"
-  echo "  result lists:  $list_entries entries, $list_units UTF-16 code units, $list_kb KB held as strings"
+  echo "  result lists:  $list_entries entries, $list_units UTF-16 code units: $list_kb KB as the runner holds"
+  echo "                 them (string objects and their heap blocks; $(((list_bytes + 1023) / 1024)) KB at 32 bytes an entry and 2 a unit)"
   echo "  start-up:      $base_kb KB: the runner on $((2 * threads)) of these pages without their links"
   echo "  peak:          $peak_kb KB; goal at most start-up + 2 x lists = $base_kb + 2 x $list_kb = $budget_kb KB: $(verdict $((peak_kb <= budget_kb)))"
   echo "  ($(awk -v p="$page_total" 'BEGIN { printf "%.0f", p / 1048576 }') MB of pages read)"

@@ -143,7 +143,7 @@ Outcome Run(const Options& options, std::ostream& notices) {
   std::vector<PageItem> pages;
   pages.reserve(outcome.pages.size());
   for (Text& name : outcome.pages) pages.push_back({std::move(name), true});
-  outcome.pages.clear();
+  std::vector<Text>().swap(outcome.pages);
 
   RecordingNotice notice(outcome.missingPages, notices);
   LinkCheckRun run(outcome.targetFolder, outcome.links, notice, options.jobs);
@@ -157,6 +157,7 @@ Outcome Run(const Options& options, std::ostream& notices) {
                           options.jobs);
     });
   }
+  outcome.pages.reserve(pages.size());
   for (PageItem& page : pages) outcome.pages.push_back(std::move(page.name));
   return outcome;
 }
