@@ -7,10 +7,11 @@
 namespace hlc {
 namespace {
 
-// What the run keeps of style sheets at most: a sheet of a million "&" is
-// read again for each link, as any sheet would be without the memory, rather
-// than held for the whole run.
+// What the run keeps of style sheets at most, all together and of one: a
+// sheet of a million "&" is read again for each link, as any sheet would be
+// without the memory, rather than held for the whole run.
 constexpr std::size_t kMaxKeptUnits = std::size_t{1} << 22;
+constexpr std::size_t kMaxKeptUnitsOfOne = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -47,7 +48,7 @@ std::shared_ptr<const Text> StyleSheets::Expansion(TextView value) {
     if (!sheet->read) {
       auto joined = std::make_shared<const Text>(ExpandStyleSheet(targetFolder_, value));
       std::lock_guard lock(mutex_);
-      if (keptUnits_ + joined->size() <= kMaxKeptUnits) {
+      if (joined->size() <= kMaxKeptUnitsOfOne && keptUnits_ + joined->size() <= kMaxKeptUnits) {
         keptUnits_ += joined->size();
         sheet->joined = joined;
       }
