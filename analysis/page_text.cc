@@ -41,6 +41,13 @@ void Release(String& s) {
   String().swap(s);
 }
 
+PageDecoding SecondDecoding(std::string_view bytes) {
+  if (StartsWith(bytes, kUtf8Mark)) return PageDecoding::kUtf8Mark;
+  if (StartsWith(bytes, kUtf16LeMark)) return PageDecoding::kUtf16LittleEndian;
+  if (StartsWith(bytes, kUtf16BeMark)) return PageDecoding::kUtf16BigEndian;
+  return PageDecoding::kCodePage;
+}
+
 // The second reading of a file without the UTF-8 mark.
 Text SecondReading(std::string_view bytes) {
   if (StartsWith(bytes, kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), /*bigEndian=*/false);
@@ -272,7 +279,7 @@ PageText ReadBothWays(const Text& path) {
   bool ascii = false;
   std::optional<Text> first =
       Utf8InLineForm(std::string_view(firstBytes).substr(marked ? kUtf8Mark.size() : 0), ascii);
-  if (first && DeclaresUtf8(*first)) return {std::move(*first), true};
+  if (first && DeclaresUtf8(*first)) return {std::move(*first), true, PageDecoding::kUtf8Declared};
 
   // A page of ASCII alone (and no mark) reads the same in the code page:
   // when the bytes do not change before the second reading, the first
@@ -286,16 +293,17 @@ PageText ReadBothWays(const Text& path) {
   // Read again: the file may have changed since, and the second reading is
   // what the page is taken to be.
   std::string bytes = ReadWholeFile(path);
-  if (ascii && bytes == firstBytes) return {std::move(*first), false};
+  if (ascii && bytes == firstBytes) return {std::move(*first), false, PageDecoding::kCodePage};
   first.reset();
   Release(firstBytes);
-  if (StartsWith(bytes, kUtf8Mark)) {
+  const PageDecoding decoding = SecondDecoding(bytes);
+  if (decoding == PageDecoding::kUtf8Mark) {
     std::optional<Text> text = Utf8InLineForm(std::string_view(bytes).substr(kUtf8Mark.size()), ascii);
-    return {text ? std::move(*text) : Text(), false};
+    return {text ? std::move(*text) : Text(), false, decoding};
   }
   Text decoded = SecondReading(bytes);
   Release(bytes);
-  return {ToLineForm(decoded), false};
+  return {ToLineForm(decoded), false, decoding};
 }
 
 }  // namespace

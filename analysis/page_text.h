@@ -10,9 +10,13 @@
 
 namespace hlc {
 
+/// Which reading the text came from.
+enum class PageDecoding { kUtf8Declared, kUtf8Mark, kUtf16LittleEndian, kUtf16BigEndian, kCodePage };
+
 struct PageText {
   Text text;
   bool utf8Declared = false;
+  PageDecoding decoding = PageDecoding::kCodePage;
 };
 
 /// Reads `path` (opened once or twice). Fails with FileOpenError.

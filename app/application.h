@@ -1,6 +1,6 @@
 // The application object: the title from the program file's name, Qt's own
-// texts (buttons of the boxes, edit menus) in Japanese, and a last guard so
-// that no failure leaves the event loop.
+// texts (buttons of the boxes, edit menus) in Japanese, the window's font for
+// everything, and a last guard so that no failure leaves the event loop.
 #pragma once
 
 #include <QApplication>

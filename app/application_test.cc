@@ -1,13 +1,21 @@
 // The application object and the two boxes of the program: the title, Qt's
 // Japanese texts, the default error box, the missing-page box, and the guard
 // that keeps failures inside the event loop.
+#include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 #include <stdexcept>
 
 #include "app/application_title.h"
+#include "app/drive_combo_box.h"
 #include "app/missing_page_box.h"
+#include "app/window_font.h"
 #include "app/window_tests.h"
 #include "platform/error.h"
 
@@ -20,6 +28,9 @@ struct BoxSeen {
   QString text;
   QList<QMessageBox::StandardButton> buttons;
   QWidget* parent = nullptr;
+  QFont textFont;
+  QFont buttonFont;
+  int width = 0;
 };
 
 // Looks at the modal box as soon as it is open, then closes it.
@@ -32,6 +43,11 @@ void InspectNextBox(BoxSeen& seen) {
     seen.text = box->text();
     for (QAbstractButton* button : box->buttons()) seen.buttons << box->standardButton(button);
     seen.parent = box->parentWidget();
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      seen.textFont = label->font();
+    }
+    if (!box->buttons().isEmpty()) seen.buttonFont = box->buttons().front()->font();
+    seen.width = box->width();
     box->done(0);
   });
 }
@@ -92,6 +108,47 @@ class ApplicationTest : public QObject {
     QCOMPARE(seen.text, QString("index.htmがありません。"));
     QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>({QMessageBox::Yes}));
     QCOMPARE(seen.parent, &owner);
+  }
+
+  void boxesTooltipsAndPopupsUseTheWindowFont() {
+    const QFont font = WindowFont();
+    QCOMPARE(QApplication::font().families(), font.families());
+    QCOMPARE(QApplication::font().pixelSize(), 12);
+    // The family that the system really draws with is a Japanese one.
+    const QString drawn = QFontInfo(font).family();
+    QVERIFY2(font.families().contains(drawn), qPrintable(drawn));
+
+    BoxSeen error;
+    InspectNextBox(error);
+    ShowErrorBox("I/O エラー 5");
+    QWidget owner;
+    owner.show();
+    MissingPageBox notice(&owner);
+    BoxSeen missing;
+    InspectNextBox(missing);
+    notice.ShowMissingPage(u"index.htm", u"index.htmがありません。");
+    for (const BoxSeen* box : {&error, &missing}) {
+      QCOMPARE(QFontInfo(box->textFont).family(), drawn);
+      QCOMPARE(box->textFont.pixelSize(), 12);
+      QCOMPARE(QFontInfo(box->buttonFont).family(), drawn);
+      // Wide enough for its title in that font.
+      QVERIFY(box->width >= QFontMetrics(font).horizontalAdvance(box->title));
+    }
+
+    QToolTip::showText(owner.mapToGlobal(QPoint(4, 4)), "リンク先ファイル名", &owner);
+    QWidget* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->inherits("QTipLabel") && window->isVisible()) tip = window;
+    }
+    QVERIFY(tip);
+    QCOMPARE(QFontInfo(tip->font()).family(), drawn);
+    QCOMPARE(tip->font().pixelSize(), 12);
+    QToolTip::hideText();
+
+    DriveComboBox drives(&owner);
+    drives.showPopup();
+    QCOMPARE(QFontInfo(drives.view()->font()).family(), drawn);
+    drives.hidePopup();
   }
 
   void failuresGoToTheBoxAndNoFurther() {

@@ -137,7 +137,84 @@ class DeletionTest : public QObject {
   }
 };
 
+// ③ lists what the link check's scans did not read; the server check's
+// reading sees that index.htm shows a.gif all the same.
+const std::map<std::string, std::string> kUsedSite = {
+    {"index.htm", "<img src=\"logo.gif\">\n<IMG SRC=\"a.gif\">\n"},
+    {"logo.gif", "GIF logo"},
+    {"a.gif", "GIF a"},
+    {"b.gif", "GIF b"},
+};
+
+class UsedFileDeletionTest : public QObject {
+  Q_OBJECT
+
+ private:
+  struct UsedSite : TempFolder {
+    UsedSite() {
+      for (const auto& [name, bytes] : kUsedSite) Write(name, bytes);
+      EmptyTrash(HomeTrash());
+    }
+  };
+  // The window on the site after ② and ③.
+  struct World {
+    World() : bin(prompts), window(site, &bin) {
+      TForm1& form = *window.form;
+      QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+      QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    }
+    bool InPlace(const char* name) { return fs::exists(site.path() / name); }
+
+    UsedSite site;
+    AnsweringPrompts prompts;
+    CountingBin bin;
+    WindowOnFolder window;
+  };
+
+ private slots:
+  void yesMovesTheUsedFileAnyway() {
+    World w;
+    QCOMPARE(Rows(*w.window.form->ListBox3), QStringList({"a.gif", "b.gif"}));
+    w.window.usedFiles.answer = true;
+    QTest::mouseClick(w.window.form->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w.window.usedFiles.questions,
+             std::vector<Text>({u"選択したファイルのうち次のものは、ページからリンクされています。\n\n"
+                                u"a.gif  (index.htm 2 行目)\n"
+                                u"\nそれでもごみ箱に移動しますか?"}));
+    QCOMPARE(w.bin.requests.size(), std::size_t{1});
+    QVERIFY(!w.InPlace("a.gif"));
+    QVERIFY(!w.InPlace("b.gif"));
+    QCOMPARE(TrashedAs(HomeTrash(), w.site.path() / "a.gif").size(), std::size_t{1});
+    QVERIFY(w.window.errors.messages.isEmpty());
+  }
+
+  void noMovesNothingAndTheWindowGoesOn() {
+    World w;
+    QTest::mouseClick(w.window.form->SpeedButton1, Qt::LeftButton);  // the default: No
+    QCOMPARE(w.window.usedFiles.questions.size(), std::size_t{1});
+    QVERIFY(w.bin.requests.empty());
+    QVERIFY(w.prompts.questions.empty());
+    QVERIFY(w.InPlace("a.gif"));
+    QVERIFY(w.InPlace("b.gif"));
+    QVERIFY(ListTrash(HomeTrash()).empty());
+    // The listing and its selection stay as they were.
+    QCOMPARE(Rows(*w.window.form->ListBox3), QStringList({"a.gif", "b.gif"}));
+    QCOMPARE(SelectedRows(*w.window.form->ListBox3), QList<int>({0, 1}));
+  }
+
+  void noQuestionWhenNothingSelectedIsLinked() {
+    World w;
+    ClickRow(w.window.form->ListBox3, 0, Qt::ControlModifier);  // keep a.gif
+    QTest::mouseClick(w.window.form->SpeedButton1, Qt::LeftButton);
+    QVERIFY(w.window.usedFiles.questions.empty());
+    QCOMPARE(w.bin.requests.size(), std::size_t{1});
+    QVERIFY(w.InPlace("a.gif"));
+    QVERIFY(!w.InPlace("b.gif"));
+  }
+};
+
 RegisterWindowTest<DeletionTest> registered;
+RegisterWindowTest<UsedFileDeletionTest> registeredUsedFiles;
 
 }  // namespace
 }  // namespace hlc::testing

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/error_box.h"
+#include "app/pixel_icon.h"
 #include "app/qt_text.h"
 #include "platform/drives.h"
 #include "platform/error.h"
@@ -33,9 +34,9 @@ class DirectoryListModel : public QAbstractListModel {
 
   explicit DirectoryListModel(QObject* parent)
       : QAbstractListModel(parent),
-        open_(QStringLiteral(":/icons/folder_open.xpm")),
-        current_(QStringLiteral(":/icons/folder_current.xpm")),
-        closed_(QStringLiteral(":/icons/folder_closed.xpm")) {}
+        open_(PixelIcon(QStringLiteral(":/icons/folder_open.xpm"))),
+        current_(PixelIcon(QStringLiteral(":/icons/folder_current.xpm"))),
+        closed_(PixelIcon(QStringLiteral(":/icons/folder_closed.xpm"))) {}
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());

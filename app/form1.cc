@@ -8,21 +8,24 @@
 #include <utility>
 
 #include <QApplication>
-#include <QFont>
-#include <QIcon>
+#include <QMoveEvent>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include "analysis/text_search.h"
 #include "app/error_box.h"
 #include "app/missing_page_box.h"
+#include "app/pixel_icon.h"
 #include "app/qt_text.h"
 #include "app/trash_deleter.h"
 #include "cleanup/delete_request.h"
 #include "cleanup/unreferenced_files.h"
 #include "platform/file_system.h"
+#include "server_check/server_check.h"
 
 // The pictures are compiled into the window library; a static library's
 // resources must be registered by hand.
@@ -32,6 +35,14 @@ namespace hlc {
 namespace {
 
 constexpr int kItemHeight = 12;
+constexpr QSize kDesignSize(TForm1::kDesignWidth, TForm1::kDesignHeight);
+// The frame of a window that no window manager has framed yet is unknown;
+// until it is, the room for a title bar and borders of a common size.
+constexpr QMargins kFrameAllowance(4, 30, 4, 4);
+
+bool SizedBySystem(Qt::WindowStates states) {
+  return states & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+}
 
 // Shows the lists filled so far before the box opens: its modal loop paints
 // the window behind it.
@@ -51,16 +62,6 @@ class NoticeShowingResults : public MissingPageNotice {
   std::function<void()> showResults_;
 };
 
-QFont WindowFont() {
-  QFont font;
-  // Where the Windows font is missing, IPA's P Gothic has the same metrics.
-  // A list of families, because fontconfig would otherwise answer the missing
-  // name with some Latin font.
-  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
-  font.setPixelSize(12);
-  return font;
-}
-
 Text Quoted(const Text& text) { return u"\"" + text + u"\""; }
 
 }  // namespace
@@ -69,7 +70,8 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
     : QWidget(parent),
       shell_(seams.shell),
       missingPage_(seams.missingPage),
-      recycleBin_(seams.recycleBin) {
+      recycleBin_(seams.recycleBin),
+      usedFiles_(seams.usedFiles) {
   RegisterPictures();
   if (!shell_) {
     systemShell_ = MakeSystemShell();
@@ -83,11 +85,18 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
     systemRecycleBin_ = NewWindowRecycleBin(this);
     recycleBin_ = systemRecycleBin_.get();
   }
+  if (!usedFiles_) {
+    usedFilesBox_ = std::make_unique<UsedFilesBox>(this);
+    usedFiles_ = usedFilesBox_.get();
+  }
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("HTMLリンクのチェック"));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/window_icon.xpm")));
-  setFont(WindowFont());
-  resize(kDesignWidth, kDesignHeight);
+  setWindowIcon(PixelIcon(QStringLiteral(":/icons/window_icon.xpm")));
+  // No font of its own: the window's font is the application's (Application).
+
+  view_ = new ClientView(kDesignSize, this);
+  connect(view_, &ClientView::ClientResized, this, &TForm1::ApplyAnchors);
+  resize(kDesignSize);
   CreateControls();
   BindEvents();
   SetTabOrder();
@@ -102,21 +111,22 @@ void TForm1::Place(QWidget* control, const QRect& design, Anchor anchor) {
 }
 
 void TForm1::CreateControls() {
-  auto button = [this](const char* name, const char* caption, QRect design) {
-    auto* control = new QPushButton(QString::fromUtf8(caption), this);
+  QWidget* client = view_->Client();
+  auto button = [this, client](const char* name, const char* caption, QRect design) {
+    auto* control = new QPushButton(QString::fromUtf8(caption), client);
     control->setObjectName(QString::fromUtf8(name));
     Place(control, design, Anchor::kTop);
     return control;
   };
-  auto edit = [this](const char* name, const char* text, QRect design) {
-    auto* control = new QLineEdit(QString::fromUtf8(text), this);
+  auto edit = [this, client](const char* name, const char* text, QRect design) {
+    auto* control = new QLineEdit(QString::fromUtf8(text), client);
     control->setObjectName(QString::fromUtf8(name));
     Place(control, design, Anchor::kTop);
     return control;
   };
-  auto list = [this](const char* name, const char* hint, QRect design, Anchor anchor,
-                     QColor textColour = Qt::black) {
-    auto* control = new ListBox(true, kItemHeight, this);
+  auto list = [this, client](const char* name, const char* hint, QRect design, Anchor anchor,
+                             QColor textColour = Qt::black) {
+    auto* control = new ListBox(true, kItemHeight, client);
     control->setObjectName(QString::fromUtf8(name));
     control->setToolTip(QString::fromUtf8(hint));
     QPalette colours = control->palette();
@@ -126,8 +136,8 @@ void TForm1::CreateControls() {
     Place(control, design, anchor);
     return control;
   };
-  auto label = [this](const char* name, const char* caption, QPoint at, Anchor anchor) {
-    auto* control = new QLabel(QString::fromUtf8(caption), this);
+  auto label = [this, client](const char* name, const char* caption, QPoint at, Anchor anchor) {
+    auto* control = new QLabel(QString::fromUtf8(caption), client);
     control->setObjectName(QString::fromUtf8(name));
     Place(control, QRect(at, QSize(control->sizeHint().width(), 12)), anchor);
     return control;
@@ -136,15 +146,15 @@ void TForm1::CreateControls() {
   BitBtn6 = button("BitBtn6", "①フォルダを開く", {8, 2, 472, 40});
   placements_.back().anchor = Anchor::kLeftTop;
 
-  DriveComboBox1 = new DriveComboBox(this);
+  DriveComboBox1 = new DriveComboBox(client);
   DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
   Place(DriveComboBox1, {8, 48, 472, 18}, Anchor::kLeftTop);
 
-  DirectoryListBox1 = new DirectoryListBox(this);
+  DirectoryListBox1 = new DirectoryListBox(client);
   DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
   Place(DirectoryListBox1, {8, 72, 472, 536}, Anchor::kLeftTop);
 
-  FileListBox1 = new FileListBox(u"*.htm?", true, this);
+  FileListBox1 = new FileListBox(u"*.htm?", true, client);
   FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
   FileListBox1->setToolTip(QStringLiteral("調査するファイルを選択する"));
   Place(FileListBox1, {8, 632, 249, 137}, Anchor::kLeftTopBottom);
@@ -176,7 +186,7 @@ void TForm1::CreateControls() {
   BitBtn4 = button("BitBtn4", "一時ファイル", {1045, 45, 135, 20});
   Edit1 = edit("Edit1", "*.bak;*.ht_;*.htm_;*.$*", {1185, 43, 290, 20});
 
-  FileListBox3 = new FileListBox(u"*.*", false, this);
+  FileListBox3 = new FileListBox(u"*.*", false, client);
   FileListBox3->setObjectName(QStringLiteral("FileListBox3"));
   FileListBox3->setToolTip(QStringLiteral("対象とするフォルダにあるファイル"));
   Place(FileListBox3, {1050, 86, 200, 683}, Anchor::kTop);
@@ -185,11 +195,11 @@ void TForm1::CreateControls() {
 
   // A push button centres its picture and caption together; as a picture
   // button it must not take the focus.
-  SpeedButton1 = new QPushButton(this);
+  SpeedButton1 = new QPushButton(client);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
   SpeedButton1->setText(QStringLiteral("④選択したファイルを削除"));
   SpeedButton1->setToolTip(QStringLiteral("HTMLからのリンク切れを削除します"));
-  SpeedButton1->setIcon(QIcon(QStringLiteral(":/icons/delete_files.xpm")));
+  SpeedButton1->setIcon(PixelIcon(QStringLiteral(":/icons/delete_files.xpm")));
   SpeedButton1->setIconSize(QSize(32, 32));
   SpeedButton1->setAutoDefault(false);
   SpeedButton1->setCursor(Qt::PointingHandCursor);
@@ -261,28 +271,91 @@ void TForm1::showEvent(QShowEvent* event) {
   // Shown once; a window restored from the task bar is no new show.
   if (shown_ || event->spontaneous()) return;
   shown_ = true;
+  // The window exists now, not yet on the screen: fit it before it appears,
+  // and again when it appears in a frame, which may not move the client area.
+  windowHandle()->installEventFilter(this);
+  // After the move that brought the window to the screen has been handled in
+  // full: resizing from within it would be undone by its own geometry.
+  connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+    FollowScreen();
+    FitToScreen(false);
+  }, Qt::QueuedConnection);
+  FollowScreen();
+  FitToScreen(true);
   RunReportingFailures([this] { FormShow(this); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) FitWhenFrameChanged();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitWhenFrameChanged();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  ApplyAnchors();
+  view_->setGeometry(rect());
+  FitWhenFrameChanged();
   // The border is a fixed one: only maximizing changes the size. A size that
   // the user dragged goes back at once.
-  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
-      size() != QSize(kDesignWidth, kDesignHeight)) {
+  if (!SizedBySystem(windowState()) && size() != normalSize_) {
     QTimer::singleShot(0, this, [this] {
-      if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
-                             Qt::WindowMinimized))) {
-        resize(kDesignWidth, kDesignHeight);
-      }
+      if (!SizedBySystem(windowState())) resize(normalSize_);
     });
   }
 }
 
+QMargins TForm1::FrameMargins() const {
+  QWindow* window = windowHandle();
+  QMargins frame = window ? window->frameMargins() : QMargins();
+  if (frame.isNull() && !(window && window->isExposed())) return kFrameAllowance;
+  return frame;
+}
+
+void TForm1::FollowScreen() {
+  disconnect(screenArea_);
+  if (QScreen* screen = this->screen()) {
+    screenArea_ = connect(screen, &QScreen::availableGeometryChanged, this,
+                          [this] { FitToScreen(false); });
+  }
+}
+
+void TForm1::FitToScreen(bool place) {
+  QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins frame = FrameMargins();
+  fittedFrame_ = frame;
+  normalSize_ = FittedClientSize(kDesignSize, area.size().shrunkBy(frame),
+                                 view_->ScrollBarExtent());
+  if (SizedBySystem(windowState())) return;  // restoring brings the new size
+  // Opened where the system likes, unless that leaves part of the frame (the
+  // title bar above all) off the screen. A window that scrolls is as large as
+  // the screen allows, so the system's choice has no room to be right.
+  const QRect frameRect = QRect(geometry().topLeft(), normalSize_).marginsAdded(frame);
+  if (!place || (normalSize_ == kDesignSize && area.contains(frameRect))) {
+    resize(normalSize_);
+    return;
+  }
+  const QPoint corner(
+      std::max(area.left(), std::min(frameRect.left(), area.right() + 1 - frameRect.width())),
+      std::max(area.top(), std::min(frameRect.top(), area.bottom() + 1 - frameRect.height())));
+  // Placed by the client area, not with move(): before the window manager has
+  // framed the window Qt would take the frame's corner for the client's.
+  setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), normalSize_));
+}
+
+void TForm1::FitWhenFrameChanged() {
+  // The window manager has framed the window, or framed it anew.
+  if (shown_ && FrameMargins() != fittedFrame_) FitToScreen(true);
+}
+
 void TForm1::ApplyAnchors() {
-  const int width = this->width();
-  const int height = this->height();
+  const int width = view_->Client()->width();
+  const int height = view_->Client()->height();
   for (const Placement& placement : placements_) {
     QRect bounds = placement.design;
     switch (placement.anchor) {
@@ -390,7 +463,21 @@ void TForm1::SpeedButton1Click(QObject*) {
 }
 
 void TForm1::DeleteSelectedFiles() {
+  if (!MaySendSelectedFiles()) return;
   hlc::DeleteSelectedFiles(TargetFolder, ListBox3->ItemsWithSelection(), *recycleBin_);
+}
+
+// The server check reads every page of the folder, selected or not: a page
+// left out of ② still shows the file. Only when some selected file is
+// linked does the user get a question.
+bool TForm1::MaySendSelectedFiles() {
+  std::vector<Text> selected;
+  for (const ListItem& item : ListBox3->ItemsWithSelection()) {
+    if (item.selected) selected.push_back(item.name);
+  }
+  if (selected.empty()) return true;
+  const std::vector<FileUse> uses = FindFileUses(TargetFolder, FileListBox1->Items(), selected);
+  return uses.empty() || usedFiles_->MoveAnyway(FileUseQuestion(uses));
 }
 
 void TForm1::Edit3Change(QObject*) {}

@@ -13,11 +13,13 @@
 #include <QWidget>
 
 #include "analysis/link_check.h"
+#include "app/client_view.h"
 #include "app/directory_list_box.h"
 #include "app/drive_combo_box.h"
 #include "app/file_list_box.h"
 #include "app/list_box.h"
 #include "app/shell.h"
+#include "app/used_files_box.h"
 #include "platform/recycle_bin.h"
 #include "platform/text.h"
 
@@ -28,6 +30,7 @@ struct FormSeams {
   Shell* shell = nullptr;
   MissingPageNotice* missingPage = nullptr;
   RecycleBin* recycleBin = nullptr;
+  UsedFilesQuestion* usedFiles = nullptr;
 };
 
 class TForm1 : public QWidget {
@@ -39,6 +42,10 @@ class TForm1 : public QWidget {
 
   explicit TForm1(FormSeams seams = {}, QWidget* parent = nullptr);
   ~TForm1() override;
+
+  /// The client area: the controls stand on its client in the layout's
+  /// coordinates; it scrolls where the screen cannot hold the layout.
+  ClientView* View() const { return view_; }
 
   // The folder under investigation, always the directory list's folder.
   Text TargetFolder;
@@ -113,7 +120,9 @@ class TForm1 : public QWidget {
   void DeleteSelectedFiles();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -130,6 +139,14 @@ class TForm1 : public QWidget {
   void Place(QWidget* control, const QRect& design, Anchor anchor);
   void ApplyAnchors();
 
+  // The window's size where the system does not size it: the layout's where
+  // the screen's available area holds it with the frame, otherwise as much as
+  // the area holds; decided anew on another screen or another frame.
+  QMargins FrameMargins() const;
+  void FollowScreen();
+  void FitToScreen(bool place);
+  void FitWhenFrameChanged();
+
   template <typename Control, typename Signal>
   void Bind(Control* control, Signal signal, void (TForm1::*handler)(QObject*));
 
@@ -137,14 +154,21 @@ class TForm1 : public QWidget {
   void ShowLinkResults(const LinkResults& results);
   void RunMaskButton(const Text& mask);
   void OpenListedEntry(const ListBox& list);
+  bool MaySendSelectedFiles();
 
   std::unique_ptr<Shell> systemShell_;
   std::unique_ptr<MissingPageNotice> missingPageBox_;
   std::unique_ptr<RecycleBin> systemRecycleBin_;
+  std::unique_ptr<UsedFilesQuestion> usedFilesBox_;
   Shell* shell_;
   MissingPageNotice* missingPage_;
   RecycleBin* recycleBin_;
+  UsedFilesQuestion* usedFiles_;
   std::vector<Placement> placements_;
+  ClientView* view_;
+  QSize normalSize_{kDesignWidth, kDesignHeight};
+  QMargins fittedFrame_;
+  QMetaObject::Connection screenArea_;
   bool shown_ = false;
 };
 

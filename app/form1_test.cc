@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -111,6 +112,49 @@ class Form1Test : public QObject {
     QCOMPARE(form.ListBox2->palette().color(QPalette::Text), QColor(255, 0, 0));
   }
 
+  // Scaled screens show the 16-colour pictures enlarged pixel by pixel: no
+  // colour that the picture does not have, no blur.
+  void picturesStaySharpOnScaledScreens_data() {
+    QTest::addColumn<qreal>("ratio");
+    for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+      QTest::newRow(qPrintable(QString::number(ratio))) << ratio;
+    }
+  }
+
+  void picturesStaySharpOnScaledScreens() {
+    QFETCH(qreal, ratio);
+    TempFolder site;
+    WindowOnFolder window(site);
+    TForm1& form = *window.form;
+    const QIcon folder = form.DirectoryListBox1->model()
+                             ->index(0, 0)
+                             .data(Qt::DecorationRole)
+                             .value<QIcon>();
+    const struct {
+      QIcon icon;
+      const char* picture;
+    } shown[] = {{form.SpeedButton1->icon(), ":/icons/delete_files.xpm"},
+                 {form.windowIcon(), ":/icons/window_icon.xpm"},
+                 {folder, ":/icons/folder_open.xpm"}};
+    for (const auto& [icon, path] : shown) {
+      const QImage picture = QImage(QString::fromUtf8(path)).convertToFormat(QImage::Format_ARGB32);
+      QSet<QRgb> colours;
+      for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) colours << picture.pixel(x, y);
+      }
+      const QImage drawn =
+          icon.pixmap(picture.size(), ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+      QCOMPARE(drawn.size(), picture.size() * ratio);
+      for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+          QVERIFY2(colours.contains(drawn.pixel(x, y)),
+                   qPrintable(QStringLiteral("%1 at %2,%3").arg(path).arg(x).arg(y)));
+          if (ratio == 2.0) QCOMPARE(drawn.pixel(x, y), picture.pixel(x / 2, y / 2));
+        }
+      }
+    }
+  }
+
   void itemsAreTwelvePixelsHigh() {
     TempFolder site;
     WriteSite(site);
@@ -201,7 +245,8 @@ class Form1Test : public QObject {
     WindowOnFolder window(site);
     auto* control = window.form->findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(control->parentWidget(), window.form.get());
+    QCOMPARE(control->window(), window.form.get());
+    QCOMPARE(control->parentWidget(), window.form->View()->Client());
     if (bounds.width() < 0) {
       QCOMPARE(control->pos(), bounds.topLeft());
       QCOMPARE(control->height(), 12);
@@ -231,7 +276,8 @@ class Form1Test : public QObject {
         control = control->nextInFocusChain();
       } while (control != form.FileListBox3 &&
                !(control->isVisible() && control->isEnabled() &&
-                 (control->focusPolicy() & Qt::TabFocus) && control->parentWidget() == &form));
+                 (control->focusPolicy() & Qt::TabFocus) &&
+                 control->parentWidget() == form.View()->Client()));
     } while (control != form.FileListBox3 && chain.size() < 100);
     QCOMPARE(chain, expected);
   }

@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "app/application.h"
-#include "app/offscreen_screen.h"
 #include "app/window_tests.h"
 #include "platform/trash_test_support.h"
 
@@ -22,7 +21,7 @@ int main(int argc, char** argv) {
   // GLib keeps the first home it sees.
   hlc::testing::SetUpTrashTestEnvironment();
   QTemporaryDir screens;
-  hlc::UseDesktopSizedOffscreenScreen(screens);
+  hlc::testing::UseTestScreens(screens);
   hlc::Application application(argc, argv);
   int failures = 0;
   for (auto& makeTest : hlc::testing::WindowTestRegistry()) {

@@ -10,7 +10,9 @@
 
 #include <QListView>
 #include <QObject>
+#include <QScreen>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/error_box.h"
@@ -57,6 +59,17 @@ class RecordingNotice : public MissingPageNotice {
   std::function<void()> whileShown;
 };
 
+/// Answers the question before ④ moves files that pages use, and keeps it.
+class AnsweringUsedFiles : public UsedFilesQuestion {
+ public:
+  bool MoveAnyway(const Text& question) override {
+    questions.push_back(question);
+    return answer;
+  }
+  bool answer = false;  // the box's default
+  std::vector<Text> questions;
+};
+
 /// Records what would go to the error box while it lives.
 class ErrorBoxRecorder {
  public:
@@ -67,15 +80,27 @@ class ErrorBoxRecorder {
   QStringList messages;
 };
 
+/// The offscreen screens of this test program (see offscreen_screen.h);
+/// the test main calls it before the application object exists.
+void UseTestScreens(const QTemporaryDir& folder);
+
 /// Form1 shown on `folder`, which is the working directory when it starts.
 class WindowOnFolder {
  public:
-  /// `recycleBin` null: the window's own, with real dialogs.
-  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr)
-      : WindowOnFolder(folder.path(), recycleBin) {}
-  explicit WindowOnFolder(const std::filesystem::path& folder, RecycleBin* recycleBin = nullptr) {
+  /// `recycleBin` null: the window's own, with real dialogs. `screen` null:
+  /// where the system puts a new window (a window manager on X ignores it).
+  explicit WindowOnFolder(const TempFolder& folder, RecycleBin* recycleBin = nullptr,
+                          QScreen* screen = nullptr)
+      : WindowOnFolder(folder.path(), recycleBin, screen) {}
+  explicit WindowOnFolder(const std::filesystem::path& folder, RecycleBin* recycleBin = nullptr,
+                          QScreen* screen = nullptr) {
     std::filesystem::current_path(folder);
-    form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin});
+    form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin, &usedFiles});
+    if (screen) {  // centred on it, as systems place a new window
+      form->setScreen(screen);
+      const QRect area = screen->availableGeometry();
+      form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+    }
     form->show();
   }
   ~WindowOnFolder() { form.reset(); }
@@ -84,6 +109,7 @@ class WindowOnFolder {
   ErrorBoxRecorder errors;
   RecordingShell shell;
   RecordingNotice notice;
+  AnsweringUsedFiles usedFiles;
   std::unique_ptr<TForm1> form;
 };
 

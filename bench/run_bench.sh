@@ -16,6 +16,7 @@
 # cold ones are 3 at most), JOBS (the runner's --jobs; the machine's threads),
 # COLD=0 leaves out the cold rounds, KEEP_SITE=1 keeps the sites and the
 # runner's output, TMPDIR chooses where they go (50,000 pages take 1 GB).
+# Each size also times what --server-check adds to the run.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -168,6 +169,20 @@ for size in $sizes; do
   echo "  runner / cat:  ${ratio}x; goal at most 1x: $(verdict "$(awk -v r="$ratio" 'BEGIN { print (r <= 1) }')")"
   summary+=("$size pages warm: runner ${ratio}x one cat")
   per_page+=("$size $cli_median")
+
+  # The second reading for the web server: what --server-check adds to a
+  # run, against what the link check run costs by itself.
+  server_times=()
+  server_peak_kb=0
+  for ((i = 0; i < runs; i++)); do
+    run_runner "$site" "$work/server.json" --jobs "$jobs" --server-check
+    server_times+=("$run_ns")
+    ((run_kb > server_peak_kb)) && server_peak_kb="$run_kb"
+  done
+  server_median="$(median "${server_times[@]}")"
+  server_ratio="$(awk -v s="$server_median" -v c="$cli_median" 'BEGIN { printf "%.2f", (s - c) / c }')"
+  echo "  --server-check: $(seconds "$server_median") s  ($(list_times "${server_times[@]}")), peak $server_peak_kb KB"
+  echo "                 the second reading costs ${server_ratio}x the link check run; target at most 1x: $(verdict "$(awk -v r="$server_ratio" 'BEGIN { print (r <= 1) }')")"
 
   if ((cold)); then
     cold_runs=$((runs < 3 ? runs : 3))

@@ -25,6 +25,43 @@ void WriteSection(std::ostream& out, const char* caption, const std::vector<Text
   for (const Text& row : list) out << "  " << Printed(row) << '\n';
 }
 
+// The second reading's warnings, a key of their own after the window's lists.
+void WriteJsonServerWarnings(std::ostream& out, const std::vector<ServerWarning>& warnings) {
+  out << "  \"serverWarnings\": [";
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    const ServerWarning& w = warnings[i];
+    out << (i ? ",\n    " : "\n    ") << "{\"page\": " << JsonString(w.page)
+        << ", \"line\": " << w.line << ", \"kind\": " << static_cast<int>(w.kind)
+        << ", \"target\": " << JsonString(w.target) << ", \"detail\": " << JsonString(w.detail)
+        << "}";
+  }
+  out << (warnings.empty() ? "]" : "\n  ]");
+}
+
+// Grouped by the page (or style sheet) that holds them; the external links
+// after the rest, apart.
+void WritePlainServerWarnings(std::ostream& out, const std::vector<ServerWarning>& warnings) {
+  static constexpr const char* kKindNames[] = {"",         "サーバーに無い", "パソコンの書き方",
+                                               "アンカー無し", "②が読まない", "文字コード"};
+  for (const bool external : {false, true}) {
+    std::size_t count = 0;
+    for (const ServerWarning& w : warnings) count += (w.kind == WarningKind::kExternal) == external;
+    out << '\n' << (external ? "外部リンク (調べていません)" : "サーバーから見た警告") << " ("
+        << count << ")\n";
+    const Text* page = nullptr;
+    for (const ServerWarning& w : warnings) {
+      if ((w.kind == WarningKind::kExternal) != external) continue;
+      if (!page || *page != w.page) out << "  " << Utf8FromText(w.page) << '\n';
+      page = &w.page;
+      out << "    " << w.line << " 行目  ";
+      if (!external) out << "[" << kKindNames[static_cast<int>(w.kind)] << "] ";
+      out << Utf8FromText(w.target);
+      if (!external) out << "  " << Utf8FromText(w.detail);
+      out << '\n';
+    }
+  }
+}
+
 }  // namespace
 
 std::string JsonString(TextView original) {
@@ -80,6 +117,7 @@ void WriteJson(const Outcome& o, bool withSearch, std::ostream& out) {
     WriteJsonList(out, "searchHits", o.searchHits), out << ",\n";
     WriteJsonOptional(out, "searchError", o.searchError);
   }
+  if (o.serverWarnings) out << ",\n", WriteJsonServerWarnings(out, *o.serverWarnings);
   out << "\n}\n";
 }
 
@@ -112,6 +150,7 @@ void WritePlain(const Outcome& o, bool withSearch, std::ostream& out) {
     out << '\n';
     WriteSection(out, "文字列のあったHTMLファイル", o.searchHits);
   }
+  if (o.serverWarnings) WritePlainServerWarnings(out, *o.serverWarnings);
 }
 
 }  // namespace hlc::cli

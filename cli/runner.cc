@@ -1,5 +1,6 @@
 #include "cli/runner.h"
 
+#include <algorithm>
 #include <new>
 
 #include "analysis/text_search.h"
@@ -15,7 +16,8 @@ namespace {
 constexpr char16_t kPageMask[] = u"*.htm?";
 
 constexpr char kHelp[] =
-    "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--jobs N] [フォルダ]\n"
+    "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--jobs N]\n"
+    "                          [--server-check] [フォルダ]\n"
     "\n"
     "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
     "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
@@ -25,9 +27,12 @@ constexpr char kHelp[] =
     "  --mask マスク    不用ファイルを探すファイルのマスク (\";\" 区切り)\n"
     "  --search 文字列  ページの中を探す文字列\n"
     "  --jobs N        ページを読む並列のスレッド数 (省略時はこの機械のスレッド数)\n"
+    "  --server-check  Web サーバーに置いたときに壊れるリンクなどを警告する\n"
+    "                  (大文字・小文字、「\\」、#アンカー、②が読まない書き方、文字コード)\n"
     "  --help          この説明を表示する\n"
     "\n"
-    "終了コード: 0 不在なし、1 不在のリンク先またはページあり、2 失敗または使い方の誤り\n";
+    "終了コード: 0 不在なし、1 不在のリンク先またはページあり (--server-check では\n"
+    "サーバーで壊れるものの警告も)、2 失敗または使い方の誤り\n";
 
 // What the window's error box says when a step runs out of memory.
 
@@ -94,6 +99,8 @@ std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& 
       options.json = true;
     } else if (arg == u"--help" || arg == u"-h") {
       options.help = true;
+    } else if (arg == u"--server-check") {
+      options.serverCheck = true;
     } else if (arg == u"--mask") {
       if (!value(options.mask)) return std::nullopt;
     } else if (arg == u"--jobs") {
@@ -159,12 +166,28 @@ Outcome Run(const Options& options, std::ostream& notices) {
   }
   outcome.pages.reserve(pages.size());
   for (PageItem& page : pages) outcome.pages.push_back(std::move(page.name));
+  if (options.serverCheck) {
+    // Every page that the link check found, read a second time.
+    std::vector<Text> present;
+    for (const Text& page : outcome.pages) {
+      if (std::find(outcome.missingPages.begin(), outcome.missingPages.end(), page) ==
+          outcome.missingPages.end()) {
+        present.push_back(page);
+      }
+    }
+    outcome.serverWarnings = CheckForServer(outcome.targetFolder, present);
+  }
   return outcome;
 }
 
 int ExitStatus(const Outcome& outcome) {
   if (outcome.error || outcome.listingError || outcome.searchError) return 2;
   if (!outcome.links.missingTargets.empty() || !outcome.missingPages.empty()) return 1;
+  if (outcome.serverWarnings) {
+    for (const ServerWarning& warning : *outcome.serverWarnings) {
+      if (BreaksOnServer(warning.kind)) return 1;
+    }
+  }
   return 0;
 }
 

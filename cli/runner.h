@@ -8,12 +8,14 @@
 
 #include "analysis/link_check.h"
 #include "platform/text.h"
+#include "server_check/server_check.h"
 
 namespace hlc::cli {
 
 struct Options {
   bool json = false;
   bool help = false;
+  bool serverCheck = false;  // the second reading, for the web server
   Text mask = u"*.*";
   unsigned jobs = 0;  // worker threads; 0: as many as the machine has
   std::optional<Text> search;
@@ -31,6 +33,7 @@ struct Outcome {
   std::optional<Text> listingError;
   std::vector<Text> searchHits;
   std::optional<Text> searchError;
+  std::optional<std::vector<ServerWarning>> serverWarnings;  // with --server-check
 };
 
 /// Parses the arguments; a usage mistake comes back as its message.
@@ -40,7 +43,8 @@ std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& 
 /// Fails with PlatformError only when the folder cannot be entered or listed.
 Outcome Run(const Options& options, std::ostream& notices);
 
-/// 0 when nothing is missing, 1 when a target or a page is missing, 2 on a
+/// 0 when nothing is missing, 1 when a target or a page is missing (or,
+/// with --server-check, a warning of what breaks on the server), 2 on a
 /// failure.
 int ExitStatus(const Outcome& outcome);
 

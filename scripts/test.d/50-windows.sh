@@ -9,8 +9,13 @@ build="$root/build-win32"
 # Wine takes the system code page from the locale: ja_JP.UTF-8 gives 932.
 "$root/scripts/generate-locales" ja_JP.UTF-8
 
+# libxml2 for the server check, cross-built once into the cache.
+libxml2="$(bash "$root/scripts/windows-deps/libxml2.sh")"
+libxml2_config=("$libxml2"/lib/cmake/libxml2-*)
+
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DLibXml2_DIR="${libxml2_config[0]}" \
   -DHTMLLINKCHECK_BUILD_APP=OFF -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build"
 
@@ -66,6 +71,9 @@ normalise() {
 
 (cd "$root" && run "$work/linux.json" "$linux_cli" --json "$site")
 (cd "$root" && run "$work/windows.json" timeout 120 wine "$windows_cli" --json "$site")
+# The server check's warnings too.
+(cd "$root" && run "$work/linux-server.json" "$linux_cli" --json --server-check "$site")
+(cd "$root" && run "$work/windows-server.json" timeout 120 wine "$windows_cli" --json --server-check "$site")
 # The same site in a folder with a Japanese name: the folder reaches the
 # runner through the wide command line.
 mkdir -p "$work/サイト"
@@ -88,6 +96,13 @@ for windows in windows windows-jp; do
     status=1
   fi
 done
+# The server check: the same warnings and the same exit status.
+if ! diff -u --label linux --label windows <(normalise "$work/linux-server.json") \
+    <(normalise "$work/windows-server.json") ||
+    ! cmp -s "$work/linux-server.json.status" "$work/windows-server.json.status"; then
+  echo "The Windows runner's --server-check differs from the Linux runner's." >&2
+  status=1
+fi
 if ((status)); then
   echo "The Windows runner's lists differ from the Linux runner's." >&2
   exit 1

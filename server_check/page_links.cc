@@ -1,0 +1,468 @@
+#include "server_check/page_links.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include "server_check/server_url.h"
+
+namespace hlc {
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// The 0-based index of `word` at or after `from`, without regard to ASCII
+// case; npos when there is none.
+std::size_t FindIgnoringAsciiCase(TextView s, TextView word, std::size_t from = 0) {
+  if (word.size() > s.size()) return TextView::npos;
+  for (std::size_t i = from; i + word.size() <= s.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(s.substr(i, word.size()), word)) return i;
+  }
+  return TextView::npos;
+}
+
+TextView Trimmed(TextView s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+Text FromXml(const xmlChar* s) {
+  return s ? TextFromUtf8(reinterpret_cast<const char*>(s)) : Text();
+}
+
+// One attribute as the page writes it, found again in the start tag's bytes:
+// libxml2 gives names in lower case and values decoded, but not where they
+// stand or how they were quoted.
+struct RawAttribute {
+  std::string lowerName;
+  std::string_view written;  // the name up to where the value starts
+  std::size_t offset;        // of the name, in the page's bytes
+};
+
+std::vector<RawAttribute> SplitStartTag(std::string_view bytes, std::size_t begin,
+                                        std::size_t end) {
+  std::vector<RawAttribute> out;
+  std::size_t p = begin + 1;
+  while (p < end && !IsBlankByte(bytes[p]) && bytes[p] != '/') ++p;  // the tag name
+  while (p < end) {
+    while (p < end && (IsBlankByte(bytes[p]) || bytes[p] == '/')) ++p;
+    if (p >= end) break;
+    const std::size_t nameStart = p;
+    while (p < end && !IsBlankByte(bytes[p]) && bytes[p] != '=' && bytes[p] != '/') ++p;
+    if (p == nameStart) ++p;  // a lone "=": step over it
+    RawAttribute attribute{std::string(bytes.substr(nameStart, p - nameStart)), {}, nameStart};
+    for (char& c : attribute.lowerName) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    std::size_t q = p;
+    while (q < end && IsBlankByte(bytes[q])) ++q;
+    if (q < end && bytes[q] == '=') {
+      ++q;
+      while (q < end && IsBlankByte(bytes[q])) ++q;
+      if (q < end && (bytes[q] == '"' || bytes[q] == '\'')) {
+        const char quote = bytes[q++];
+        attribute.written = bytes.substr(nameStart, q - nameStart);
+        while (q < end && bytes[q] != quote) ++q;
+        p = q + 1;
+      } else {
+        attribute.written = bytes.substr(nameStart, q - nameStart);
+        while (q < end && !IsBlankByte(bytes[q])) ++q;
+        p = q;
+      }
+    } else {
+      attribute.written = bytes.substr(nameStart, p - nameStart);
+    }
+    out.push_back(std::move(attribute));
+  }
+  return out;
+}
+
+bool LooksLikePicture(TextView name) {
+  static constexpr TextView kExtensions[] = {u".gif", u".jpg", u".jpeg", u".png",
+                                             u".bmp", u".svg", u".webp", u".ico"};
+  for (TextView extension : kExtensions) {
+    if (name.size() > extension.size() &&
+        EqualsIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the link check's mouse-over scan takes from this value: the first
+// apostrophe-quoted text after the first comma.
+Text CheckSwapName(TextView value) {
+  std::size_t comma = value.find(u',');
+  if (comma == TextView::npos) return {};
+  std::size_t open = value.find(u'\'', comma);
+  if (open == TextView::npos) return {};
+  std::size_t close = value.find(u'\'', open + 1);
+  if (close == TextView::npos) return {};
+  return Text(value.substr(open + 1, close - open - 1));
+}
+
+// The URL of a refresh's content ("5; URL='x.htm'"), empty when it has none.
+Text RefreshTarget(TextView content) {
+  std::size_t p = 0;
+  while (p < content.size() && (IsBlank(content[p]) || (content[p] >= u'0' && content[p] <= u'9') ||
+                                content[p] == u'.')) {
+    ++p;
+  }
+  if (p < content.size() && (content[p] == u';' || content[p] == u',')) ++p;
+  while (p < content.size() && IsBlank(content[p])) ++p;
+  TextView rest = content.substr(p);
+  if (rest.size() >= 3 && EqualsIgnoringAsciiCase(rest.substr(0, 3), u"url")) {
+    TextView after = Trimmed(rest.substr(3));
+    if (!after.empty() && after[0] == u'=') rest = Trimmed(after.substr(1));
+  }
+  if (!rest.empty() && (rest[0] == u'"' || rest[0] == u'\'')) {
+    const char16_t quote = rest[0];
+    rest.remove_prefix(1);
+    rest = rest.substr(0, rest.find(quote));
+  }
+  return Text(Trimmed(rest));
+}
+
+// "text/html; charset=Shift_JIS" -> "Shift_JIS".
+std::optional<Text> CharsetOfContentType(TextView content) {
+  std::size_t at = FindIgnoringAsciiCase(content, u"charset");
+  if (at == TextView::npos) return std::nullopt;
+  TextView rest = Trimmed(content.substr(at + 7));
+  if (rest.empty() || rest[0] != u'=') return std::nullopt;
+  rest = Trimmed(rest.substr(1));
+  if (!rest.empty() && (rest[0] == u'"' || rest[0] == u'\'')) rest.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < rest.size() && !IsBlank(rest[end]) && rest[end] != u';' && rest[end] != u'"' &&
+         rest[end] != u'\'') {
+    ++end;
+  }
+  if (end == 0) return std::nullopt;
+  return Text(rest.substr(0, end));
+}
+
+// The candidates' URLs of a srcset value ("a.png 1x, b.png 2x").
+std::vector<Text> SrcsetUrls(TextView value) {
+  std::vector<Text> urls;
+  std::size_t p = 0;
+  while (p < value.size()) {
+    while (p < value.size() && (IsBlank(value[p]) || value[p] == u',')) ++p;
+    std::size_t start = p;
+    while (p < value.size() && !IsBlank(value[p])) ++p;
+    TextView url = value.substr(start, p - start);
+    bool endsCandidate = false;
+    while (!url.empty() && url.back() == u',') url.remove_suffix(1), endsCandidate = true;
+    if (!url.empty()) urls.emplace_back(url);
+    if (!endsCandidate) {
+      while (p < value.size() && value[p] != u',') ++p;  // the descriptors
+    }
+  }
+  return urls;
+}
+
+class PageReader {
+ public:
+  explicit PageReader(TextView pageText) : bytes_(Utf8FromText(pageText)) {
+    for (std::size_t at = 0; (at = bytes_.find('\n', at)) != std::string::npos; ++at) {
+      newlines_.push_back(at);
+    }
+  }
+
+  PageLinks Read() {
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { xmlInitParser(); });
+    htmlParserCtxtPtr ctxt =
+        htmlCreateMemoryParserCtxt(bytes_.data(), static_cast<int>(bytes_.size()));
+    if (!ctxt) return std::move(links_);
+    ctxt_ = ctxt;
+    // Nothing to guess: the bytes are UTF-8.
+    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
+    std::memset(ctxt->sax, 0, sizeof *ctxt->sax);
+    ctxt->sax->startElement = &PageReader::StartElement;
+    ctxt->sax->endElement = &PageReader::EndElement;
+    ctxt->sax->cdataBlock = &PageReader::RawText;
+    ctxt->userData = this;
+    // The bytes are the page's text in UTF-8 already: a charset that the page
+    // declares must not make the parser decode them again.
+    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                 HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOIMPLIED);
+    htmlParseDocument(ctxt);
+    htmlFreeParserCtxt(ctxt);
+    std::sort(links_.anchors.begin(), links_.anchors.end());
+    links_.anchors.erase(std::unique(links_.anchors.begin(), links_.anchors.end()),
+                         links_.anchors.end());
+    return std::move(links_);
+  }
+
+ private:
+  int LineAt(std::size_t offset) const {
+    return 1 + static_cast<int>(std::lower_bound(newlines_.begin(), newlines_.end(), offset) -
+                                newlines_.begin());
+  }
+
+  static void StartElement(void* data, const xmlChar* name, const xmlChar** atts) {
+    static_cast<PageReader*>(data)->OnStartElement(reinterpret_cast<const char*>(name), atts);
+  }
+  static void EndElement(void* data, const xmlChar* name) {
+    auto* reader = static_cast<PageReader*>(data);
+    if (std::strcmp(reinterpret_cast<const char*>(name), "style") == 0) reader->inStyle_ = false;
+  }
+  static void RawText(void* data, const xmlChar* text, int length) {
+    static_cast<PageReader*>(data)->OnRawText(reinterpret_cast<const char*>(text), length);
+  }
+
+  // Where the parser stands in the page's bytes.
+  std::size_t Offset() const {
+    const xmlParserInputPtr input = ctxt_->input;
+    return static_cast<std::size_t>(input->consumed) +
+           static_cast<std::size_t>(input->cur - input->base);
+  }
+
+  void OnRawText(const char* text, int length) {
+    if (!inStyle_) return;
+    const std::string_view chunk(text, static_cast<std::size_t>(length));
+    // The parser has just read the chunk; each of its line breaks stood as
+    // CR LF in the page.
+    const int breaks = static_cast<int>(std::count(chunk.begin(), chunk.end(), '\n'));
+    const int firstLine = LineAt(Offset()) - breaks;
+    for (FoundLink& link : ReadStyleUrls(TextFromUtf8(chunk), firstLine)) {
+      link.attribute = u"style";
+      links_.links.push_back(std::move(link));
+    }
+  }
+
+  void OnStartElement(const char* element, const xmlChar** atts) {
+    const std::string_view tag(element);
+    if (tag == "style") inStyle_ = true;
+    if (!atts) return;
+
+    // The start tag's bytes: the parser stands at its closing ">".
+    const std::size_t end = std::min(Offset(), bytes_.size());
+    const std::size_t begin = end == 0 ? std::string::npos : bytes_.rfind('<', end - 1);
+    std::vector<RawAttribute> raw;
+    if (begin != std::string::npos) raw = SplitStartTag(bytes_, begin, end);
+    std::size_t nextRaw = 0;
+
+    struct Attribute {
+      std::string name;
+      Text value;
+      Text written;
+      int line;
+    };
+    std::vector<Attribute> attributes;
+    for (const xmlChar** a = atts; a[0]; a += 2) {
+      Attribute attribute{reinterpret_cast<const char*>(a[0]), FromXml(a[1]), {}, 0};
+      std::size_t r = nextRaw;
+      while (r < raw.size() && raw[r].lowerName != attribute.name) ++r;
+      if (r < raw.size()) {
+        attribute.written = TextFromUtf8(raw[r].written);
+        attribute.line = LineAt(raw[r].offset);
+        nextRaw = r + 1;
+      } else {
+        attribute.line = LineAt(end);
+      }
+      attributes.push_back(std::move(attribute));
+    }
+    auto find = [&](std::string_view name) -> const Attribute* {
+      for (const Attribute& a : attributes) {
+        if (a.name == name) return &a;
+      }
+      return nullptr;
+    };
+
+    for (const Attribute& a : attributes) {
+      if (a.name == "id") links_.anchors.push_back(a.value);
+      if (a.name == "name" && tag != "meta" && tag != "param") links_.anchors.push_back(a.value);
+    }
+
+    if (tag == "base") {
+      if (const Attribute* href = find("href"); href && !links_.base) links_.base = href->value;
+      return;
+    }
+    if (tag == "meta") {
+      ReadMeta(find("charset"), find("http-equiv"), find("content"));
+      return;
+    }
+    if (tag == "param") {
+      const Attribute* name = find("name");
+      const Attribute* value = find("value");
+      if (name && value && EqualsIgnoringAsciiCase(name->value, u"movie")) {
+        Add(value->line, value->value, u"value", value->written, LinkSource::kAttribute);
+      }
+      return;
+    }
+
+    const bool sheetLink =
+        tag == "link" && find("rel") && FindIgnoringAsciiCase(find("rel")->value, u"stylesheet") !=
+                                            TextView::npos;
+    const bool object = tag == "object" || tag == "applet";
+    Text codebase;
+    if (const Attribute* c = find("codebase"); c && object) {
+      codebase = Text(Trimmed(c->value));
+      if (!codebase.empty() && codebase.back() != u'/') codebase += u'/';
+    }
+    for (const Attribute& a : attributes) {
+      const Text name = TextFromUtf8(a.name);
+      const std::string_view n = a.name;
+      if (n == "href") {
+        Add(a.line, a.value, name, a.written,
+            sheetLink ? LinkSource::kStyleSheetLink : LinkSource::kAttribute);
+      } else if (n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
+                 n == "poster" || n == "action" || (n == "data" && object) ||
+                 (n == "codebase" && object)) {
+        Add(a.line, a.value, name, a.written, LinkSource::kAttribute);
+      } else if (n == "srcset") {
+        for (Text& url : SrcsetUrls(a.value)) {
+          Add(a.line, std::move(url), name, a.written, LinkSource::kAttribute);
+        }
+      } else if (n == "archive" && object) {
+        for (Text& item : SplitList(a.value)) {
+          Add(a.line, codebase + item, name, a.written, LinkSource::kAttribute);
+        }
+      } else if (n == "style") {
+        for (FoundLink& link : ReadStyleUrls(a.value, a.line)) {
+          link.attribute = u"style";
+          link.written = a.written;
+          links_.links.push_back(std::move(link));
+        }
+      } else if (n == "onmouseover" || n == "onmouseout") {
+        AddSwapImages(a.line, a.value, name, a.written);
+      }
+    }
+  }
+
+  static std::vector<Text> SplitList(TextView value) {
+    std::vector<Text> items;
+    std::size_t p = 0;
+    while (p < value.size()) {
+      while (p < value.size() && (IsBlank(value[p]) || value[p] == u',')) ++p;
+      std::size_t start = p;
+      while (p < value.size() && !IsBlank(value[p]) && value[p] != u',') ++p;
+      if (p > start) items.emplace_back(value.substr(start, p - start));
+    }
+    return items;
+  }
+
+  void ReadMeta(const auto* charset, const auto* httpEquiv, const auto* content) {
+    if (charset && !links_.declaredCharset) {
+      links_.declaredCharset = Text(Trimmed(charset->value));
+      links_.charsetLine = charset->line;
+    }
+    if (!httpEquiv || !content) return;
+    if (EqualsIgnoringAsciiCase(Trimmed(httpEquiv->value), u"content-type")) {
+      if (auto declared = CharsetOfContentType(content->value); declared && !links_.declaredCharset) {
+        links_.declaredCharset = std::move(*declared);
+        links_.charsetLine = content->line;
+      }
+    } else if (EqualsIgnoringAsciiCase(Trimmed(httpEquiv->value), u"refresh")) {
+      Text target = RefreshTarget(content->value);
+      if (!target.empty()) {
+        Add(content->line, std::move(target), u"content", content->written, LinkSource::kRefresh);
+      }
+    }
+  }
+
+  void AddSwapImages(int line, TextView value, const Text& name, const Text& written) {
+    const Text checkName = written == u"onmouseover=\"" ? CheckSwapName(value) : Text(u"\n");
+    for (std::size_t p = 0; p < value.size(); ++p) {
+      if (value[p] != u'\'' && value[p] != u'"') continue;
+      const std::size_t close = value.find(value[p], p + 1);
+      if (close == TextView::npos) break;
+      const TextView quoted = value.substr(p + 1, close - p - 1);
+      if (LooksLikePicture(Trimmed(quoted))) {
+        FoundLink link{line, Text(Trimmed(quoted)), name, written, LinkSource::kSwapImage,
+                       Text(quoted) == checkName};
+        links_.links.push_back(std::move(link));
+      }
+      p = close;
+    }
+  }
+
+  void Add(int line, Text value, Text attribute, const Text& written, LinkSource source) {
+    // The link check's scans read `src="`, `href="` and `background="` as
+    // written, exactly.
+    const bool read = (attribute == u"src" || attribute == u"href" || attribute == u"background") &&
+                      written == attribute + u"=\"";
+    links_.links.push_back(
+        {line, std::move(value), std::move(attribute), written, source, read});
+  }
+
+  std::string bytes_;
+  std::vector<std::size_t> newlines_;
+  htmlParserCtxtPtr ctxt_ = nullptr;
+  bool inStyle_ = false;
+  PageLinks links_;
+};
+
+}  // namespace
+
+bool PageLinks::HasAnchor(TextView name) const {
+  return std::binary_search(anchors.begin(), anchors.end(), name);
+}
+
+PageLinks ReadPageLinks(TextView pageText) { return PageReader(pageText).Read(); }
+
+std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine) {
+  std::vector<FoundLink> out;
+  int line = firstLine;
+  auto isNameUnit = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'-' || c == u'_';
+  };
+  // Passes over a quoted string that starts at `p`; gives its text.
+  auto quoted = [&](std::size_t& p) {
+    const char16_t quote = css[p++];
+    const std::size_t start = p;
+    while (p < css.size() && css[p] != quote && css[p] != u'\n') ++p;
+    TextView text = css.substr(start, p - start);
+    if (p < css.size() && css[p] == quote) ++p;
+    return text;
+  };
+  for (std::size_t p = 0; p < css.size();) {
+    const char16_t c = css[p];
+    if (c == u'\n') {
+      ++line, ++p;
+    } else if (c == u'/' && p + 1 < css.size() && css[p + 1] == u'*') {
+      const std::size_t close = css.find(u"*/", p + 2);
+      const std::size_t end = close == TextView::npos ? css.size() : close + 2;
+      line += static_cast<int>(std::count(css.begin() + p, css.begin() + end, u'\n'));
+      p = end;
+    } else if (c == u'"' || c == u'\'') {
+      quoted(p);
+    } else if ((p == 0 || !isNameUnit(css[p - 1])) && p + 4 <= css.size() &&
+               EqualsIgnoringAsciiCase(css.substr(p, 4), u"url(")) {
+      const int at = line;
+      p += 4;
+      while (p < css.size() && IsBlank(css[p])) line += css[p++] == u'\n';
+      Text value;
+      if (p < css.size() && (css[p] == u'"' || css[p] == u'\'')) {
+        value = Text(quoted(p));
+      } else {
+        const std::size_t start = p;
+        while (p < css.size() && css[p] != u')') line += css[p++] == u'\n';
+        value = Text(Trimmed(css.substr(start, p - start)));
+      }
+      out.push_back({at, std::move(value), u"url()", u"url(", LinkSource::kStyleUrl, false});
+    } else if (c == u'@' && p + 7 <= css.size() &&
+               EqualsIgnoringAsciiCase(css.substr(p, 7), u"@import")) {
+      p += 7;
+      while (p < css.size() && IsBlank(css[p])) line += css[p++] == u'\n';
+      if (p < css.size() && (css[p] == u'"' || css[p] == u'\'')) {
+        const int at = line;
+        out.push_back({at, Text(quoted(p)), u"@import", u"@import", LinkSource::kStyleUrl, false});
+      }
+    } else {
+      ++p;
+    }
+  }
+  return out;
+}
+
+}  // namespace hlc

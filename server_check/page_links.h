@@ -1,0 +1,50 @@
+// What a browser takes from one page as links, read with libxml2's HTML
+// parser: every URL-bearing attribute in whatever spelling and quoting, the
+// url() of style attributes and <style>, the pictures of mouse-over swaps and
+// the target of a meta refresh; with the page's ids and names, its base
+// element and its declared character set. Each link also says whether the
+// link check's own scans read that very text.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace hlc {
+
+enum class LinkSource {
+  kAttribute,       // href, src, background, srcset, poster, data, ...
+  kStyleSheetLink,  // <link rel="stylesheet" href>: the sheet is read too
+  kStyleUrl,        // url() or @import in a style attribute, <style> or a sheet
+  kSwapImage,       // a picture named in onmouseover / onmouseout
+  kRefresh,         // <meta http-equiv="refresh" content="0;URL=...">
+};
+
+struct FoundLink {
+  int line = 0;
+  Text value;       // as a browser takes it: character references decoded
+  Text attribute;   // the attribute in lower case ("src"), or "style", "url()"
+  Text written;     // how the page writes it up to the value: `SRC=`, `src='`
+  LinkSource source = LinkSource::kAttribute;
+  bool readByCheck = false;  // the link check's scans take this text
+};
+
+struct PageLinks {
+  std::vector<FoundLink> links;      // in page order
+  std::vector<Text> anchors;         // every id and name, sorted
+  std::optional<Text> base;          // href of the first base element
+  std::optional<Text> declaredCharset;
+  int charsetLine = 0;
+
+  bool HasAnchor(TextView name) const;
+};
+
+/// Reads `pageText` (a page as page loading gives it).
+PageLinks ReadPageLinks(TextView pageText);
+
+/// The url() and @import targets of a style sheet's text, comments left out;
+/// lines count from `firstLine`.
+std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine = 1);
+
+}  // namespace hlc

@@ -1,0 +1,67 @@
+// A second reading of a folder's pages, as a web server and a browser see
+// them, that gives warnings only and never touches the link check's lists:
+// targets a server will not find (letter case counts there), paths that only
+// work on the author's computer, fragments without their anchor, links that
+// the link check does not read, character sets declared otherwise than read,
+// and the external links, listed apart.
+//
+// Pages are read and parsed on several threads; everything after that (the
+// folder's listings, style sheets, the order of the warnings) is done on the
+// calling thread, so the result does not depend on the number of threads.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace hlc {
+
+enum class WarningKind {
+  kMissingOnServer = 1,  // not there, or there only with other letter case
+  kLocalPath = 2,        // "\" as separator, C:\ or file:, above the folder
+  kMissingFragment = 3,  // #x with no id or name x in its page
+  kNotReadByCheck = 4,   // the link check's scans pass this link by
+  kCharset = 5,          // declared otherwise than the page was read
+  kExternal = 6,         // another site: listed, not judged
+};
+
+/// Kinds 1 to 3: what breaks on the server.
+bool BreaksOnServer(WarningKind kind);
+
+struct ServerWarning {
+  Text page;  // the page or style sheet that holds the link, folder-relative
+  int line = 0;
+  WarningKind kind = WarningKind::kMissingOnServer;
+  Text target;  // as written
+  Text detail;
+
+  bool operator==(const ServerWarning&) const = default;
+};
+
+/// The warnings for `pages` (names of files of `folder`), grouped by the
+/// page or style sheet that holds them, in page order and line order. A page
+/// that cannot be read is passed over. `threads` 0: as many as the machine
+/// runs at once.
+std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
+                                          unsigned threads = 0);
+
+/// One link from a page (or a style sheet it links) to a file of the folder.
+struct FileUse {
+  Text file;  // the name as listed
+  Text page;
+  int line = 0;
+
+  bool operator==(const FileUse&) const = default;
+};
+
+/// Which of `files` (bare names in `folder`) the pages link to, letter case
+/// aside, in page order.
+std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,
+                                  const std::vector<Text>& files, unsigned threads = 0);
+
+/// The question before moving used files to the trash: one line per use up
+/// to `lineLimit`, then "ほか N 件".
+Text FileUseQuestion(const std::vector<FileUse>& uses, std::size_t lineLimit = 20);
+
+}  // namespace hlc

@@ -1,0 +1,125 @@
+#include "server_check/server_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support/temp_folder.h"
+
+namespace hlc {
+namespace {
+
+using hlc::testing::T;
+using hlc::testing::TempFolder;
+
+// A warning as one line of text, so that whole lists compare at once.
+std::string Row(const ServerWarning& w) {
+  return Utf8FromText(w.page) + ":" + std::to_string(w.line) + " " +
+         std::to_string(static_cast<int>(w.kind)) + " " + Utf8FromText(w.target) + " | " +
+         Utf8FromText(w.detail);
+}
+
+std::vector<std::string> Rows(const std::vector<ServerWarning>& warnings) {
+  std::vector<std::string> rows;
+  for (const ServerWarning& w : warnings) rows.push_back(Row(w));
+  return rows;
+}
+
+// One case of each kind of warning, in a UTF-8 page and in a Shift_JIS one.
+class ServerCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site_.Write("index.html",
+                "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
+                "<link rel=\"stylesheet\" href=\"css/site.css\">\n"
+                "</head><body>\n"
+                "<img src=\"img/Logo.GIF\">\n"
+                "<img src=\"img/none.gif\">\n"
+                "<img src=\"img\\logo.gif\">\n"
+                "<a href=\"../outside.htm\">up</a>\n"
+                "<a href=\"file:///C:/site/a.htm\">local</a>\n"
+                "<a href=\"#nowhere\">x</a> <a href=\"sjis.htm#gone\">y</a>\n"
+                "<IMG SRC=\"\xE5\x86\x99\xE7\x9C\x9F.jpg\">\n"
+                "<a href=\"http://example.org/\">out</a>\n"
+                "<a name=\"here\"></a><a href=\"#here\">fine</a> <a href=\"#top\">top</a>\n"
+                "</body></html>\n");
+    // Shift_JIS: "写真" is 8E CA 90 5E, "上" is 8F E3.
+    site_.Write("sjis.htm",
+                "<html><head><meta charset=\"utf-8\"></head><body>\r\n"
+                "<p>\x8E\xCA\x90\x5E</p><img src='\x8E\xCA\x90\x5E.jpg'>\r\n"
+                "<a name=\"\x8F\xE3\"></a><a href=\"#\x8F\xE3\">\x8F\xE3</a>"
+                " <a href=\"index.html#here\">i</a>\r\n"
+                "<img src=\"img/LOGO.gif\" onmouseover=\"this.src='img/logo.gif'\">\r\n"
+                "</body></html>\r\n");
+    site_.Write("css/site.css", "body { background: url(../img/logo.gif) }\n"
+                                "p { background: url(Bg.gif) }\n");
+    site_.Write("img/logo.gif", "GIF");
+    site_.Write("\xE5\x86\x99\xE7\x9C\x9F.jpg", "JPG");
+  }
+  TempFolder site_;
+};
+
+TEST_F(ServerCheckTest, OneWarningOfEachKindInUtf8AndShiftJis) {
+  EXPECT_EQ(Rows(CheckForServer(site_.text(), {u"index.html", u"sjis.htm"})),
+            (std::vector<std::string>{
+                "index.html:4 1 img/Logo.GIF | img/Logo.GIF: img/logo.gif しかありません (大文字・小文字が違います)",
+                "index.html:5 1 img/none.gif | img/none.gif がありません",
+                "index.html:6 2 img\\logo.gif | 「\\」が区切りに使われています (サーバーでは「/」だけが区切りです)",
+                "index.html:7 2 ../outside.htm | 調べるフォルダより上を指しています",
+                "index.html:8 2 file:///C:/site/a.htm | このパソコンの中の場所です (サーバーにはありません)",
+                "index.html:9 3 #nowhere | index.html に id・name が \"nowhere\" のものがありません",
+                "index.html:9 3 sjis.htm#gone | sjis.htm に id・name が \"gone\" のものがありません",
+                "index.html:10 4 写真.jpg | ②のリンク調査はこの書き方を読みません: SRC=\"",
+                "index.html:11 6 http://example.org/ | 外部リンク (調べていません)",
+                "css/site.css:1 4 ../img/logo.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
+                "css/site.css:2 1 Bg.gif | css/Bg.gif がありません",
+                "css/site.css:2 4 Bg.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
+                "sjis.htm:1 5 utf-8 | charset=utf-8 と書かれていますが、Shift_JIS として読まれました",
+                "sjis.htm:2 4 写真.jpg | ②のリンク調査はこの書き方を読みません: src='",
+                "sjis.htm:4 1 img/LOGO.gif | img/LOGO.gif: img/logo.gif しかありません (大文字・小文字が違います)",
+                "sjis.htm:4 4 img/logo.gif | ②のリンク調査はこの onmouseover の画像名を読みません",
+            }));
+}
+
+TEST_F(ServerCheckTest, TheNumberOfThreadsChangesNothing) {
+  std::vector<Text> pages;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".htm";
+    site_.Write(name, "<a href=\"p" + std::to_string(i + 1) + ".htm#s\">next</a>\n<a name=s></a>"
+                      "<img SRC=img/" + (i % 3 ? "logo.gif" : "Logo.gif") + ">\n");
+    pages.push_back(T(name));
+  }
+  pages.push_back(u"index.html");
+  pages.push_back(u"missing.htm");  // passed over
+  const std::vector<ServerWarning> one = CheckForServer(site_.text(), pages, 1);
+  EXPECT_GT(one.size(), 40u);
+  EXPECT_EQ(CheckForServer(site_.text(), pages, 2), one);
+  EXPECT_EQ(CheckForServer(site_.text(), pages, 16), one);
+}
+
+TEST_F(ServerCheckTest, FileUsesIgnoreLetterCaseAndTakeInStyleSheets) {
+  site_.Write("logo.gif", "GIF");
+  site_.Write("bg.gif", "GIF");
+  site_.Write("orphan.png", "PNG");
+  site_.Write("top.htm", "<img\nsrc='LOGO.GIF'>\n<link rel=stylesheet href=css/site.css>\n");
+  site_.Write("css/site.css", "a { background: url(../bg.gif) }\n");
+  const std::vector<FileUse> uses =
+      FindFileUses(site_.text(), {u"top.htm"}, {u"bg.gif", u"logo.gif", u"orphan.png"});
+  EXPECT_EQ(uses, (std::vector<FileUse>{{u"logo.gif", u"top.htm", 2}, {u"bg.gif", u"css/site.css", 1}}));
+  EXPECT_TRUE(FindFileUses(site_.text(), {u"top.htm"}, {u"orphan.png"}).empty());
+}
+
+TEST(FileUseQuestion, AScreenfulThenTheCount) {
+  std::vector<FileUse> uses;
+  for (int i = 1; i <= 3; ++i) uses.push_back({u"a.gif", u"p.htm", i});
+  EXPECT_EQ(FileUseQuestion(uses, 2),
+            u"選択したファイルのうち次のものは、ページからリンクされています。\n\n"
+            u"a.gif  (p.htm 1 行目)\n"
+            u"a.gif  (p.htm 2 行目)\n"
+            u"ほか 1 件\n"
+            u"\nそれでもごみ箱に移動しますか?");
+  EXPECT_EQ(FileUseQuestion(uses, 3).find(u"ほか"), Text::npos);
+}
+
+}  // namespace
+}  // namespace hlc

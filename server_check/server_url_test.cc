@@ -1,0 +1,70 @@
+#include "server_check/server_url.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support/temp_folder.h"
+
+namespace hlc {
+namespace {
+
+using hlc::testing::T;
+using Kind = ServerUrl::Kind;
+
+struct Case {
+  const char* base;
+  const char* reference;
+  Kind kind;
+  const char* path;
+  const char* fragment;  // null: none
+};
+
+TEST(ResolveServerUrl, AsABrowserDoes) {
+  const Case cases[] = {
+      {"", "a.gif", Kind::kLocal, "a.gif", nullptr},
+      {"", "img/a.gif?v=2#x", Kind::kLocal, "img/a.gif", "x"},
+      {"", "./img/../a.gif", Kind::kLocal, "a.gif", nullptr},
+      {"css/", "../img/a.gif", Kind::kLocal, "img/a.gif", nullptr},
+      {"css/", "/img/a.gif", Kind::kLocal, "img/a.gif", nullptr},
+      {"sub/", "#top", Kind::kLocal, "sub/page.htm", "top"},
+      {"", "?q=1", Kind::kLocal, "sub/page.htm", nullptr},
+      {"", "dir/", Kind::kLocal, "dir/", nullptr},
+      {"", "dir/.", Kind::kLocal, "dir/", nullptr},
+      {"", "%E5%86%99%E7%9C%9F.jpg", Kind::kLocal, "写真.jpg", nullptr},
+      {"", "a%20b.gif", Kind::kLocal, "a b.gif", nullptr},
+      {"", "%FF.gif", Kind::kLocal, "%FF.gif", nullptr},
+      {"", "  a.gif\n", Kind::kLocal, "a.gif", nullptr},
+      {"", "page.htm#%E4%B8%8A", Kind::kLocal, "page.htm", "上"},
+      {"", "../a.gif", Kind::kAboveFolder, "", nullptr},
+      {"sub/", "../../a.gif", Kind::kAboveFolder, "", nullptr},
+      {"", "img\\a.gif", Kind::kBackslash, "", nullptr},
+      {"", "C:\\site\\a.gif", Kind::kLocalPath, "", nullptr},
+      {"", "c:/site/a.gif", Kind::kLocalPath, "", nullptr},
+      {"", "file:///C:/site/a.gif", Kind::kLocalPath, "", nullptr},
+      {"", "http://example.org/", Kind::kExternal, "", nullptr},
+      {"", "MAILTO:me@example.org", Kind::kExternal, "", nullptr},
+      {"", "//example.org/a.gif", Kind::kExternal, "", nullptr},
+      {"http://example.org/", "a.gif", Kind::kExternal, "", nullptr},
+      {"", "javascript:void(0)", Kind::kIgnored, "", nullptr},
+      {"", "", Kind::kIgnored, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    const ServerUrl url = ResolveServerUrl(T(c.base), u"sub/page.htm", T(c.reference));
+    EXPECT_EQ(url.kind, c.kind) << c.reference;
+    EXPECT_EQ(url.path, T(c.path)) << c.reference;
+    EXPECT_EQ(url.fragment.has_value(), c.fragment != nullptr) << c.reference;
+    if (c.fragment && url.fragment) {
+      EXPECT_EQ(*url.fragment, T(c.fragment)) << c.reference;
+    }
+  }
+}
+
+TEST(ResolveServerUrl, BaseElementMovesTheBase) {
+  EXPECT_EQ(BaseOf(u"p.htm", std::nullopt), u"");
+  EXPECT_EQ(BaseOf(u"sub/p.htm", std::nullopt), u"sub/");
+  EXPECT_EQ(BaseOf(u"p.htm", Text(u"img/")), u"img/");
+  EXPECT_EQ(BaseOf(u"sub/p.htm", Text(u"../x/index.htm")), u"x/");
+  EXPECT_EQ(BaseOf(u"p.htm", Text(u"http://example.org/")), u"http://example.org/");
+}
+
+}  // namespace
+}  // namespace hlc

@@ -1,0 +1,48 @@
+// The checked folder's files as a web server finds them: every level of a
+// path by its exact name, also where the disk ignores letter case. Each
+// folder is listed once and kept.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/text.h"
+
+namespace hlc {
+
+class SiteFiles {
+ public:
+  explicit SiteFiles(Text folder) : folder_(std::move(folder)) {}
+
+  struct Lookup {
+    bool found = false;
+    /// When not found: the path as it is on disk where only letter case
+    /// differs ("img/logo.gif" for "img/Logo.GIF").
+    std::optional<Text> otherCase;
+    bool isFolder = false;
+  };
+
+  /// `path`: folder-relative, "/" between levels, a folder ending in "/";
+  /// empty for the folder itself.
+  Lookup Find(TextView path);
+
+  /// The path of `path` on disk, in the system's spelling.
+  Text SystemPath(TextView path) const;
+
+ private:
+  struct Listing {
+    std::unordered_set<Text> files, folders;
+    std::unordered_multimap<Text, Text> byFoldedName;  // folded -> name
+  };
+  const Listing& ListingOf(const Text& folderPath);
+
+  Lookup Search(TextView path);
+
+  Text folder_;
+  std::map<Text, Listing> listings_;
+  std::unordered_map<Text, Lookup> lookups_;  // pages name the same files again and again
+};
+
+}  // namespace hlc
