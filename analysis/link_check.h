@@ -57,8 +57,9 @@ struct PageCheck;
 
 class LinkCheckRun {
  public:
-  /// `jobs` is the number of worker threads; 0 is as many as the machine
-  /// has, 1 checks every page on the calling thread.
+  /// `jobs` is the number of threads that check pages, the calling one
+  /// among them; 0 is as many as the machine has, 1 checks every page on
+  /// the calling thread alone.
   LinkCheckRun(Text targetFolder, LinkResults& results,
                MissingPageNotice& notice, unsigned jobs = 0);
   ~LinkCheckRun();

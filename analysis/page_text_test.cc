@@ -48,12 +48,12 @@ void ExpectLikeDecodeThenLineForm(const std::string& bytes) {
 }
 
 TEST(Utf8InLineFormTest, AsDecodingThenLineForm) {
+  using namespace std::string_literals;
   const std::string cases[] = {
       "", "a", "a\nb", "a\r\n", "a\n\rb", "\r", "\n\n", "0123456\n89abcdef\r\n",
       "long run of ascii text that ends without a line break",
-      std::string("ab\0cd", 5), std::string("\0a", 2),
-      std::string("ascii, then a NUL\0and bad UTF-8 after it \xFF", 44),
-      std::string("ascii, then a NUL\0and good UTF-8 after it \xE6\x97\xA5", 46),
+      "ab\0cd"s, "\0a"s, "ascii, then a NUL\0and bad UTF-8 after it \xFF"s,
+      "ascii, then a NUL\0and good UTF-8 after it \xE6\x97\xA5"s,
       "\xE6\x97\xA5\xE6\x9C\xAC\r\n\xF0\x9F\x98\x80 text",
       "\xC0\x80", "\xC2", "\xED\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF",
       "\xF4\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\xE0\x9F\xBF", "\xE0\xA0\x80", "\x80", "\xF5\x80\x80\x80",
