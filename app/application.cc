@@ -19,10 +19,15 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // drive list's popup show Japanese in the window's font too, not in Qt's
   // default with Latin fallback glyphs (and box titles measured too short).
   setFont(WindowFont());
-  // The program speaks Japanese whatever the user's locale.
-  if (qtTexts_.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    installTranslator(&qtTexts_);
+  // The program speaks Japanese whatever the user's locale. The Windows
+  // package carries Qt's texts beside the program; on Linux they are Qt's.
+  const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+  for (const QString& folder : {applicationDirPath(),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+    if (qtTexts_.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+      installTranslator(&qtTexts_);
+      break;
+    }
   }
 }
 

@@ -14,6 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A trash of the tests' own, set up before main() starts Qt, and with it
+// GLib, which keeps the first home it sees.
+const bool kOwnTrash = (SetUpTrashTestEnvironment(), true);
+
 fs::path U8(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 // Files of the site with their bytes; the pages link logo.gif only.

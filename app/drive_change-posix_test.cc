@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include <QTemporaryDir>
 
 #include "app/application.h"
 #include "app/offscreen_screen.h"
@@ -115,8 +114,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "FAIL: this test needs a mount namespace of its own: %s\n", why.c_str());
     return 1;
   }
-  QTemporaryDir screens;
-  hlc::UseDesktopSizedOffscreenScreen(screens);
+  hlc::DesktopSizedOffscreenScreen screen;
   hlc::Application application(argc, argv);
   hlc::testing::DriveChangeTest test;
   return QTest::qExec(&test, argc, argv);

@@ -8,6 +8,8 @@
 #include "app/window_tests.h"
 #include "platform/drives.h"
 #include "platform/error.h"
+#include "platform/file_system.h"
+#include "test_support/special_files.h"
 
 namespace hlc::testing {
 namespace {
@@ -17,8 +19,18 @@ void WriteFiles(const TempFolder& folder) {
                            "img2.gif", "noext", ".hidden.htm", ".hidden.gif"}) {
     folder.Write(name, "x");
   }
+  HideFile(folder.path() / ".hidden.htm");
+  HideFile(folder.path() / ".hidden.gif");
   folder.MakeFolder("dir.htm");
   folder.MakeFolder("pics.gif");
+}
+
+// What "*.htm?" lists of them. Where the volume keeps 8.3 aliases,
+// "e.html5" is also "E~1.HTM", which the mask matches.
+QStringList PagesOf(const TempFolder& folder) {
+  QStringList pages({"a.htm", "B.html", "c.HTM", "d.htmx"});
+  if (HasShortAlias(folder.path() / "e.html5")) pages.insert(4, "e.html5");
+  return pages;
 }
 
 class FileWidgetsTest : public QObject {
@@ -50,6 +62,7 @@ class FileWidgetsTest : public QObject {
     std::filesystem::current_path(folder.path());
     FileListBox list(u"*.*", true, nullptr);
     list.SetMask(ToText(mask));
+    if (mask == "*.htm?") rows = PagesOf(folder);  // the row holds those without aliases
     QCOMPARE(Rows(list), rows);
     QCOMPARE(Q(list.Mask()), mask);
   }
@@ -60,16 +73,17 @@ class FileWidgetsTest : public QObject {
     CurrentDirectoryGuard guard;
     std::filesystem::current_path(folder.path());
     FileListBox list(u"*.htm?", true, nullptr);
-    QCOMPARE(list.Count(), 4);
+    const int pages = static_cast<int>(PagesOf(folder).size());
+    QCOMPARE(list.Count(), pages);
     folder.Write("new.htm", "x");
     list.SetMask(u"*.htm?");  // the mask in force: no reading
     list.SetDirectory(folder.text());
-    QCOMPARE(list.Count(), 4);
+    QCOMPARE(list.Count(), pages);
     list.SetMask(u"*.HTM?");  // letter case counts in the comparison
-    QCOMPARE(list.Count(), 5);
+    QCOMPARE(list.Count(), pages + 1);
     folder.Write("newer.htm", "x");
     list.Update();
-    QCOMPARE(list.Count(), 6);
+    QCOMPARE(list.Count(), pages + 2);
   }
 
   void fileListMovesAndMakesItsFolderCurrent() {
@@ -120,15 +134,19 @@ class FileWidgetsTest : public QObject {
     QCOMPARE(Q(list.Directory()), Q(two));
     QStringList paths;
     for (int i = 0; i < list.Count(); ++i) paths << Q(list.GetItemPath(i));
-    QStringList expected{"/"};
-    Text path;
-    for (const auto& part : std::filesystem::path(Utf8FromText(two)).relative_path()) {
-      path += u"/" + T(part.string());
+    // "/" and "/tmp/..." on POSIX, "C:\" and "C:\Users\..." on Windows.
+    const Text separator(1, PathSeparator());
+    const std::filesystem::path twoPath(Utf8FromText(two));
+    const Text root = T(twoPath.root_path().string());
+    QStringList expected{Q(root)};
+    Text path = root.substr(0, root.size() - 1);
+    for (const auto& part : twoPath.relative_path()) {
+      path += separator + T(part.string());
       expected << Q(path);
     }
-    expected << Q(two + u"/Alpha") << Q(two + u"/beta") << Q(two + u"/zeta");
+    for (const char* sub : {"Alpha", "beta", "zeta"}) expected << Q(two + separator + T(sub));
     QCOMPARE(paths, expected);
-    QCOMPARE(list.model()->index(0, 0).data().toString(), QString("/"));
+    QCOMPARE(list.model()->index(0, 0).data().toString().toLower(), Q(root).toLower());
     QCOMPARE(list.model()->index(list.Count() - 4, 0).data().toString(), QString("two"));
     QCOMPARE(Q(list.GetItemPath(list.ItemIndex())), Q(two));
     QCOMPARE(Q(list.GetItemPath(list.Count())), QString());
@@ -137,13 +155,17 @@ class FileWidgetsTest : public QObject {
 
   void directoryListAtTheRoot() {
     CurrentDirectoryGuard guard;
-    std::filesystem::current_path("/");
+    // The root of the volume that holds the temporary folders ("/", "C:\"),
+    // which has at least that folder below it.
+    const std::filesystem::path root = std::filesystem::temp_directory_path().root_path();
+    std::filesystem::current_path(root);
     DirectoryListBox list(nullptr);
-    QCOMPARE(Q(list.Directory()), QString("/"));
+    QCOMPARE(Q(list.Directory()), Q(T(root.string())));
     QCOMPARE(list.ItemIndex(), 0);
     QVERIFY(list.Count() > 1);
     const QString first = list.model()->index(1, 0).data().toString();
-    QCOMPARE(Q(list.GetItemPath(1)), "/" + first);  // one separator after the root
+    // One separator after the root.
+    QCOMPARE(Q(list.GetItemPath(1)), Q(T(root.string())) + first);
   }
 
   void directoryListMovesOnlyToAnotherFolder() {

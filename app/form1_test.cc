@@ -1,5 +1,7 @@
 // Form1 on real temporary folders: its start, its layout, the link check,
 // the search and the four mask buttons.
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontDatabase>
@@ -9,6 +11,7 @@
 #include <QTimer>
 
 #include "app/window_tests.h"
+#include "test_support/special_files.h"
 
 namespace hlc::testing {
 namespace {
@@ -93,10 +96,15 @@ class Form1Test : public QObject {
     QCOMPARE(form.SpeedButton1->focusPolicy(), Qt::NoFocus);
 
     QCOMPARE(form.font().pixelSize(), 12);
-    QCOMPARE(form.font().families(), QStringList({"ＭＳ Ｐゴシック", "IPAPGothic"}));
-    const bool windowsFont = QFontDatabase::families().contains("ＭＳ Ｐゴシック");
-    QCOMPARE(QFontInfo(form.ListBox3->font()).family(),
-             windowsFont ? QString("ＭＳ Ｐゴシック") : QString("IPAPGothic"));
+    const QStringList families = form.font().families();
+    QCOMPARE(families.value(0), QString("ＭＳ Ｐゴシック"));
+    QCOMPARE(families.back(), QString("IPAPGothic"));
+    // The first family of the list that the system has is the one drawn.
+    const QStringList present = QFontDatabase::families();
+    auto firstPresent = std::find_if(families.begin(), families.end(),
+                                     [&](const QString& family) { return present.contains(family); });
+    QVERIFY(firstPresent != families.end());
+    QCOMPARE(QFontInfo(form.ListBox3->font()).family(), *firstPresent);
 
     QVERIFY(!form.ListBox1->isVisible());
     QCOMPARE(form.ListBox1->focusPolicy(), Qt::NoFocus);
@@ -382,8 +390,7 @@ class Form1Test : public QObject {
     QCOMPARE(form.ListBox7->Count(), 0);
 
     // A run that fails at its first page shows nothing of the run before.
-    std::filesystem::remove(site.path() / "about.html");
-    std::filesystem::create_symlink("about.html", site.path() / "about.html");
+    UnopenableFile unopenable(site.path() / "about.html");
     window.notice.whileShown = {};
     form.BitBtn5->click();
     QCOMPARE(window.errors.messages.size(), 1);
@@ -452,9 +459,8 @@ class Form1Test : public QObject {
     site.Write("c.gif", "x");
     WindowOnFolder window(site);
     TForm1& form = *window.form;
-    // A link to itself: there is an entry, but it cannot be opened.
-    std::filesystem::remove(site.path() / "b.htm");
-    std::filesystem::create_symlink("b.htm", site.path() / "b.htm");
+    // There is an entry, but it cannot be opened.
+    UnopenableFile unopenable(site.path() / "b.htm");
     form.ListBox8->SetItems({u"kept"});
     form.BitBtn5->click();
     QCOMPARE(window.errors.messages.size(), 1);

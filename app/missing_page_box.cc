@@ -1,13 +1,13 @@
 #include "app/missing_page_box.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
+#include "app/beep.h"
 #include "app/qt_text.h"
 
 namespace hlc {
 
-void MissingPageBox::Beep() { QApplication::beep(); }
+void MissingPageBox::Beep() { SystemBeep(); }
 
 void MissingPageBox::ShowMissingPage(const Text&, const Text& message) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), ShownQString(message),

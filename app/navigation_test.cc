@@ -1,9 +1,6 @@
 // Folder navigation and shell opening in Form1: the directory list's moves,
 // a folder that cannot be entered, the item index, and what each double-click
 // hands to the shell.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include <QSignalSpy>
@@ -11,6 +8,8 @@
 
 #include "app/window_tests.h"
 #include "platform/error.h"
+#include "platform/file_system.h"
+#include "test_support/special_files.h"
 
 namespace hlc::testing {
 namespace {
@@ -26,15 +25,9 @@ void WriteSites(const TempFolder& site) {
   site.Write("next/N2.html", "n2");
   site.Write("next/moved.gif", "x");
   site.Write("next/.hid.htm", "hidden");
+  HideFile(site.path() / "next/.hid.htm");
   site.MakeFolder("next/deeper");
   site.MakeFolder("gone");
-}
-
-int RowOf(const DirectoryListBox& list, const Text& path) {
-  for (int i = 0; i < list.Count(); ++i) {
-    if (list.GetItemPath(i) == path) return i;
-  }
-  return -1;
 }
 
 // Fills every list: link check, search and the picture listing.
@@ -65,24 +58,6 @@ Snapshot Take(const TForm1& form) {
   }
   return snapshot;
 }
-
-// Lowers the limit of open files to the descriptors in use, for one scope:
-// every open fails with EMFILE meanwhile.
-class FileDescriptorsUsedUp {
- public:
-  FileDescriptorsUsedUp() {
-    getrlimit(RLIMIT_NOFILE, &saved_);
-    const int next = ::dup(0);  // the lowest free descriptor
-    ::close(next);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = static_cast<rlim_t>(next);
-    setrlimit(RLIMIT_NOFILE, &lowered);
-  }
-  ~FileDescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
 
 class NavigationTest : public QObject {
   Q_OBJECT
@@ -190,33 +165,6 @@ class NavigationTest : public QObject {
     QCOMPARE(form.DirectoryListBox1->Count(), rows);
   }
 
-  void moveWhoseWayBackFailsTooLeavesListFolderAndCurrentDirectoryAgreeing() {
-    TempFolder root;
-    root.Write("site/index.htm", "x");
-    const fs::path site = root.path() / "site";
-    WindowOnFolder window(site);
-    TForm1& form = *window.form;
-    const int row = RowOf(*form.DirectoryListBox1, root.text());
-    QVERIFY(row >= 0);
-    // The folder the list shows goes away, and no folder can be listed: no
-    // file descriptor is left. Entering works (it needs none), listing the
-    // folder entered fails, and so does the way back.
-    fs::remove_all(site);
-    {
-      FileDescriptorsUsedUp noneLeft;
-      DoubleClickRow(form.DirectoryListBox1, row);
-    }
-    QVERIFY(!window.errors.messages.isEmpty());
-    // The first failure is the one the user is told of last: the listing's.
-    QCOMPARE(window.errors.messages.last(), QString("I/O エラー 24"));
-    QVERIFY(!window.errors.messages.contains("I/O エラー 2"));
-    QCOMPARE(Q(form.DirectoryListBox1->Directory()), Q(root.text()));
-    QCOMPARE(Q(form.TargetFolder), Q(root.text()));
-    QCOMPARE(CurrentFolder(), Q(root.text()));
-    QCOMPARE(Q(form.DirectoryListBox1->GetItemPath(form.DirectoryListBox1->ItemIndex())),
-             Q(root.text()));
-  }
-
   void choosingTheShownDriveChangesNothing() {
     TempFolder site;
     WriteSites(site);
@@ -304,7 +252,7 @@ class NavigationTest : public QObject {
     QCOMPARE(window.shell.calls.size(), 1u);
     QCOMPARE(window.shell.calls[0].owner, window.form.get());
     QCOMPARE(window.shell.calls[0].verb, QString("explore"));
-    QCOMPARE(window.shell.calls[0].file, "\"" + Q(site.text()) + "/\"");
+    QCOMPARE(window.shell.calls[0].file, "\"" + Q(site.text() + PathSeparator()) + "\"");
   }
 
   void doubleClickWithoutAnEntryIsTheListIndexError_data() {

@@ -19,10 +19,8 @@
 
 namespace hlc::testing {
 
-void UseTestScreens(const QTemporaryDir& folder) {
-  UseOffscreenScreens(folder, {{"1366x768", 1366, 768},
-                               {"1280x720", 1280, 720},
-                               {"1920x1080", 1920, 1080}});
+std::vector<OffscreenScreen> TestScreens() {
+  return {{"1366x768", 1366, 768}, {"1280x720", 1280, 720}, {"1920x1080", 1920, 1080}};
 }
 
 namespace {

@@ -4,6 +4,6 @@
 
 namespace hlc::testing {
 
-void UseTestScreens(const QTemporaryDir& folder) { UseDesktopSizedOffscreenScreen(folder); }
+std::vector<OffscreenScreen> TestScreens() { return {{"desktop", 1920, 1080}}; }
 
 }  // namespace hlc::testing

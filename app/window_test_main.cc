@@ -1,11 +1,9 @@
 // Runs every window test class in one program, under the program's own
 // application object (title, Japanese Qt texts).
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/application.h"
 #include "app/window_tests.h"
-#include "platform/trash_test_support.h"
 
 namespace hlc::testing {
 
@@ -17,11 +15,7 @@ std::vector<TestFactory>& WindowTestRegistry() {
 }  // namespace hlc::testing
 
 int main(int argc, char** argv) {
-  // Before Qt or GLib start: the deletion tests use a trash of their own, and
-  // GLib keeps the first home it sees.
-  hlc::testing::SetUpTrashTestEnvironment();
-  QTemporaryDir screens;
-  hlc::testing::UseTestScreens(screens);
+  hlc::OffscreenScreens screens(hlc::testing::TestScreens());
   hlc::Application application(argc, argv);
   int failures = 0;
   for (auto& makeTest : hlc::testing::WindowTestRegistry()) {

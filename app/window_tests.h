@@ -18,6 +18,7 @@
 #include "app/error_box.h"
 #include "app/form1.h"
 #include "app/list_box.h"
+#include "app/offscreen_screen.h"
 #include "app/qt_text.h"
 #include "app/shell.h"
 #include "test_support/temp_folder.h"
@@ -80,9 +81,9 @@ class ErrorBoxRecorder {
   QStringList messages;
 };
 
-/// The offscreen screens of this test program (see offscreen_screen.h);
-/// the test main calls it before the application object exists.
-void UseTestScreens(const QTemporaryDir& folder);
+/// The offscreen screens of this test program; the test main sets them up
+/// before the application object exists.
+std::vector<OffscreenScreen> TestScreens();
 
 /// Form1 shown on `folder`, which is the working directory when it starts.
 class WindowOnFolder {
@@ -112,6 +113,14 @@ class WindowOnFolder {
   AnsweringUsedFiles usedFiles;
   std::unique_ptr<TForm1> form;
 };
+
+/// The row of the directory list whose path is `path`; -1 when none is.
+inline int RowOf(const DirectoryListBox& list, const Text& path) {
+  for (int i = 0; i < list.Count(); ++i) {
+    if (list.GetItemPath(i) == path) return i;
+  }
+  return -1;
+}
 
 inline QStringList Rows(const ListBox& list) {
   QStringList rows;

@@ -27,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/application.h"
@@ -347,8 +346,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  QTemporaryDir screens;
-  UseDesktopSizedOffscreenScreen(screens);
+  DesktopSizedOffscreenScreen screen;
 
   Application application(argc, argv);
   // A failure is reported here, not in a box that waits for a click.

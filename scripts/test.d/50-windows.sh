@@ -1,53 +1,79 @@
 #!/usr/bin/env bash
-# The Windows build: cross-compiles the engine, the runner and their tests
-# with mingw-w64 in build-win32/, runs every test program under Wine with a
-# Japanese system code page (932), then checks that the Windows runner gives
-# the sample site the same lists as the Linux one.
+# The Windows build: cross-compiles the whole program with mingw-w64 in
+# build-win32/ (Qt for Windows from the cache, scripts/windows-deps/qt),
+# runs every test program under Wine with a Japanese system code page (932)
+# - the window's with the offscreen platform -, checks that the Windows
+# runner gives the sample site the same lists as the Linux one, then builds
+# the package, unpacks it outside the build tree and runs from there the
+# real window on Wine's desktop in a virtual X screen.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build-win32"
 # Wine takes the system code page from the locale: ja_JP.UTF-8 gives 932.
 "$root/scripts/generate-locales" ja_JP.UTF-8
 
-# libxml2 for the server check, cross-built once into the cache.
-libxml2="$(bash "$root/scripts/windows-deps/libxml2.sh")"
-libxml2_config=("$libxml2"/lib/cmake/libxml2-*)
+"$root/scripts/build-windows"
+qt="$("$root/scripts/windows-deps/qt" 2>/dev/null)"
 
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DLibXml2_DIR="${libxml2_config[0]}" \
-  -DHTMLLINKCHECK_BUILD_APP=OFF -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build"
+# A path as Wine's drive Z: (the Unix root) shows it.
+wine_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+work="$(mktemp -d)"
+xvfb=""
+finish() {
+  wineserver -k >/dev/null 2>&1 || true
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# A virtual X screen of the stage's own: Wine's desktop, the real window and
+# the shell's boxes open there, never on the user's screen.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+  [[ -s "$work/display" ]] && break
+  sleep 0.1
+done
+if [[ ! -s "$work/display" ]]; then
+  echo "Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(cat "$work/display")"
 
 # A Wine prefix of the build's own, never the user's.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer at start
-unset DISPLAY
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 echo "Starting Wine in $WINEPREFIX"
+# One Wine server for the whole stage rather than one per program: no
+# program then starts while the server of the one before shuts down (once,
+# in a full run, the runner's output came back empty).
+wineserver -p
 timeout 300 wine wineboot --init >/dev/null 2>&1 || {
   echo "wineboot failed or timed out" >&2
   exit 1
 }
+# The dialog font of Windows is missing: without a stand-in Wine draws the
+# Latin text of boxes in a serif font.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAPGothic /f \
+  >/dev/null 2>&1
 
 # CTest runs each test program under Wine (cmake/run-under-wine.sh), leaving
-# out the tests that hold on POSIX only (their names end in "Posix").
-ctest --test-dir "$build" --output-on-failure --timeout 600
+# out the tests that hold on POSIX only (their names end in "Posix"). The
+# test programs find Qt's DLLs on Wine's path; offscreen Qt on Windows
+# reads its fonts from a folder.
+WINEPATH="$(wine_path "$qt/bin")" \
+  QT_QPA_FONTDIR="$(wine_path "$(dirname "$(dpkg -L fonts-ipafont-gothic | grep -m1 '/ipagp\.ttf$')")")" \
+  ctest --test-dir "$build" --output-on-failure --timeout 600
 
 # The runner under Wine against the Linux runner, on the sample site.
 site="examples/site"
-if [[ ! -d "$root/$site" ]]; then
-  echo "SKIPPED: $site is missing, so the Windows runner is not compared with the Linux one."
-  exit 0
-fi
 # scripts/test has built the Linux runner in build/ by now.
 linux_cli="${HLC_LINUX_BUILD:-$root/build}/cli/htmllinkcheck-cli"
 if [[ ! -x "$linux_cli" ]]; then
   "$root/scripts/build" >/dev/null
 fi
-windows_cli="$build/cli/htmllinkcheck-cli.exe"
-work="$(mktemp -d)"
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 # Runs one runner; keeps its output and exit status (1 means "something is
 # missing", which the sample site has on purpose).
@@ -69,6 +95,7 @@ normalise() {
   tr -d '\r' <"$1" | sed -E 's/^(  "targetFolder": ).*,$/\1"(the folder)",/'
 }
 
+windows_cli="$build/cli/htmllinkcheck-cli.exe"
 (cd "$root" && run "$work/linux.json" "$linux_cli" --json "$site")
 (cd "$root" && run "$work/windows.json" timeout 120 wine "$windows_cli" --json "$site")
 # The server check's warnings too.
@@ -85,10 +112,21 @@ if ! grep -q '"targetFolder": ".*\\\\サイト",' "$work/windows-jp.json"; then
   exit 1
 fi
 
+# The package, unpacked outside the build tree; from here on nothing of the
+# build is on Wine's path.
+zip="$("$root/scripts/package-windows")"
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$zip")
+program="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)"
+(cd "$work/サイト" && run "$work/package.json" timeout 120 wine "$program/htmllinkcheck-cli.exe" \
+  --json .)
+
 status=0
-for windows in windows windows-jp; do
+for windows in windows windows-jp package; do
   if ! diff -u --label linux --label "$windows" <(normalise "$work/linux.json") \
       <(normalise "$work/$windows.json"); then
+    echo "($windows ended with status $(cat "$work/$windows.json.status") and said:)" >&2
+    cat "$work/$windows.json.err" >&2
     status=1
   fi
   if ! cmp -s "$work/linux.json.status" "$work/$windows.json.status"; then
@@ -107,4 +145,36 @@ if ((status)); then
   echo "The Windows runner's lists differ from the Linux runner's." >&2
   exit 1
 fi
-echo "The Windows runner lists $site as the Linux runner does."
+echo "The Windows runner, built and packaged, lists $site as the Linux runner does."
+
+# The real window on Wine's desktop, with the windows platform plugin and
+# the package's DLLs and plugins: the test program goes beside them, with
+# the one Qt DLL that only it needs.
+cp "$build/app/window_desktop_tests.exe" "$qt/bin/Qt6Test.dll" "$program/"
+mkdir -p "$build/wine-data"
+(cd "$work/サイト" && HLC_EXPECTED_LISTS="$work/linux.json" XDG_DATA_HOME="$build/wine-data" \
+  WINEQT_FORCE_STDERR_LOGGING=1 timeout 300 wine "$program/window_desktop_tests.exe")
+rm "$program/window_desktop_tests.exe" "$program/Qt6Test.dll"
+
+# The package's own window, started in the sample site: it opens with its
+# caption and closes when asked.
+caption="HTMLリンクのチェック"
+(cd "$work/サイト" && exec timeout 120 wine "$program/htmllinkcheck.exe") &
+window_program=$!
+window=""
+for _ in $(seq 60); do
+  window="$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -n 1 || true)"
+  [[ -n "$window" ]] && break
+  sleep 1
+done
+if [[ -z "$window" ]]; then
+  echo "The packaged window did not open with the caption $caption" >&2
+  exit 1
+fi
+# No window manager: give the window the focus directly, then Alt+F4.
+xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
+if ! wait "$window_program"; then
+  echo "The packaged window did not end cleanly when closed" >&2
+  exit 1
+fi
+echo "The packaged window opens as $caption in $site and closes when asked."

@@ -1,0 +1,59 @@
+# Shared by the scripts that cross-build a Debian source package for Windows:
+# where the result lives and how it gets there. Source this file.
+#
+# A build goes into ${XDG_CACHE_HOME:-~/.cache}/htmllinkcheck/NAME-VERSION-KEY-mingw,
+# where KEY is a hash of everything that shapes the result (the options, the
+# compiler), so a clean checkout never rebuilds it and a change always does.
+# The folder is filled in a scratch folder beside it and renamed into place
+# once complete: an interrupted build leaves nothing that looks finished.
+
+# Prints the cache folder for NAME at VERSION built with the given key texts.
+windows_deps_prefix() {
+  local name="$1" version="$2"
+  shift 2
+  local compiler key
+  compiler="$(x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null || echo none)"
+  key="$(printf '%s\n' "$compiler" "$@" | sha256sum | cut -c1-12)"
+  printf '%s/htmllinkcheck/%s-%s-%s-mingw\n' "${XDG_CACHE_HOME:-$HOME/.cache}" \
+    "$name" "${version//[:~]/_}" "$key"
+}
+
+# Runs BUILD_FUNCTION WORKDIR STAGEDIR unless PREFIX is complete, then moves
+# STAGEDIR to PREFIX. The function installs into STAGEDIR (the prefix must be
+# relocatable) and may leave anything in WORKDIR, which is removed. Says what
+# it does on stderr; a second run at the same time waits for the first.
+windows_deps_build() {
+  local prefix="$1" what="$2" build_function="$3"
+  if [[ -f "$prefix/.complete" ]]; then
+    echo "Using $what from $prefix" >&2
+    return 0
+  fi
+  local parent
+  parent="$(dirname "$prefix")"
+  mkdir -p "$parent"
+  exec {lock}>"$prefix.lock"
+  flock "$lock"
+  if [[ -f "$prefix/.complete" ]]; then
+    echo "Using $what from $prefix" >&2
+    exec {lock}>&-
+    return 0
+  fi
+  local work stage start status=0
+  work="$(mktemp -d "$parent/.work.XXXXXX")"
+  stage="$work/stage"
+  mkdir -p "$stage"
+  start=$SECONDS
+  echo "Building $what into $prefix (once; later runs reuse it)" >&2
+  ("$build_function" "$work" "$stage") || status=$?
+  if ((status == 0)); then
+    touch "$stage/.complete"
+    rm -rf "$prefix"
+    mv "$stage" "$prefix"
+    echo "Built $what in $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s" >&2
+  else
+    echo "Building $what failed (status $status); nothing was kept" >&2
+  fi
+  rm -rf "$work"
+  exec {lock}>&-
+  return "$status"
+}
