@@ -1,9 +1,17 @@
-// What each distinct link target came to earlier in one link check run. A
-// site names the same few pictures and pages thousands of times: each target
-// is resolved and tested once, and filed once.
+// What each distinct link target came to in one link check run: how it is
+// tested and the file or folder test's answer, found once per run however
+// many pages name it, and whether it is filed already.
+//
+// Threads: Find and Add may be called from many threads at once (the table
+// is cut into shards, each with its own lock). An entry never moves and its
+// text, kind and answer never change once added. Its `filed` flag belongs
+// to the one thread that files targets into the lists; no other touches it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "analysis/link_resolution.h"
@@ -11,38 +19,60 @@
 
 namespace hlc {
 
+/// One distinct target. Its text is stored right behind it, so the flags
+/// and the text that a lookup compares share a cache line.
 struct KnownTarget {
-  bool tested = false;
-  TargetTest::Kind kind = TargetTest::Kind::kFile;
-  bool present = false;  // the file or folder test's answer
-  bool filed = false;    // already a row of linkTargets
+  std::uint32_t length;
+  TargetTest::Kind kind;
+  bool present;  // the file or folder test's answer; unused for anchors
+  bool filed;    // already a row of linkTargets: the filing thread's alone
+
+  TextView text() const { return {reinterpret_cast<const char16_t*>(this + 1), length}; }
 };
 
-/// Open addressing over the targets' hashes, the entries in one array and
-/// their texts in another: a lookup touches a slot, its entry and its text,
-/// not a chain of nodes, and a target costs no allocation of its own.
 class KnownTargets {
  public:
-  /// The entry for `target`, new and empty the first time. Valid until the
-  /// next call.
-  KnownTarget& FindOrAdd(TextView target);
+  KnownTargets() = default;
+  KnownTargets(const KnownTargets&) = delete;
+  KnownTargets& operator=(const KnownTargets&) = delete;
+  ~KnownTargets();
+
+  static std::uint64_t Hash(TextView target);
+
+  /// The entry for `target` (whose Hash is `hash`), or null.
+  KnownTarget* Find(TextView target, std::uint64_t hash);
+  /// Adds `target` with its test, or gives the entry that another thread
+  /// added in the meantime. A target of 2^32 code units or more (a page of
+  /// more than 8 GB) fails with std::bad_alloc.
+  KnownTarget& Add(TextView target, std::uint64_t hash, TargetTest::Kind kind, bool present);
+
+  /// Forgets every entry. Not while other threads use the table.
   void Clear();
 
  private:
+  // A slot holds the hash and the entry's place: a hit reads the slot and
+  // then the entry with its text, and nothing in between.
   struct Slot {
     std::uint64_t hash = 0;
-    std::uint32_t entry = 0;  // index + 1; 0 is an empty slot
+    KnownTarget* entry = nullptr;
   };
-  struct Entry {
-    std::size_t offset;  // of the target's text in texts_
-    std::size_t length;
-    KnownTarget known;
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::vector<Slot> table;  // open addressing, a power of two, at most 3/4 full
+    std::size_t count = 0;
+    // The entries, one after the other in blocks that never move.
+    std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
+    std::size_t blockWords = 0;  // the size of the last block
+    std::size_t usedWords = 0;   // how much of it is taken
   };
-  void Grow();
+  static constexpr int kShardBits = 5;
 
-  std::vector<Slot> slots_;
-  std::vector<Entry> entries_;
-  Text texts_;
+  Shard& ShardOf(std::uint64_t hash) { return shards_[hash >> (64 - kShardBits)]; }
+  static KnownTarget* Probe(const Shard& shard, TextView target, std::uint64_t hash);
+  static void Grow(Shard& shard);
+  static void* Allocate(Shard& shard, std::size_t bytes);
+
+  std::array<Shard, std::size_t{1} << kShardBits> shards_;
 };
 
 }  // namespace hlc

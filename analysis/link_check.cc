@@ -1,16 +1,105 @@
 #include "analysis/link_check.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <optional>
 
+#include "analysis/attribute_index.h"
 #include "analysis/link_resolution.h"
 #include "analysis/page_text.h"
-#include "platform/error.h"
+#include "analysis/parallel_pipeline.h"
 #include "platform/file_system.h"
 
 namespace hlc {
+
+// The page whose targets are being judged, and the anchors it defines:
+// answered from the page's `name="` as they come, sorted once the page asks
+// for more than a few (one search answers a single anchor link faster than
+// sorting). Without an index, the page's text is searched.
+class PageLinks {
+ public:
+  PageLinks(TextView text, const AttributeIndex* index) : text_(text), index_(index) {}
+
+  /// Whether `name="`, `anchor` and `"` stand in the page in this order.
+  bool HasAnchor(TextView anchor) {
+    if (!index_) {
+      Text pattern = u"name=\"";
+      pattern.append(anchor);
+      pattern.push_back(u'"');
+      return TextPosition(pattern, text_) > 0;
+    }
+    constexpr int kQueriesBeforeSorting = 8;
+    if (!anchors_ && ++queries_ > kQueriesBeforeSorting) anchors_.emplace(*index_);
+    if (anchors_) return anchors_->Contains(anchor);
+    return PageAnchors::Contains(*index_, anchor);
+  }
+
+ private:
+  TextView text_;
+  const AttributeIndex* index_;
+  int queries_ = 0;
+  std::optional<PageAnchors> anchors_;
+};
+
+// One selected page on its way through the run: what the workers found out,
+// for the calling thread to file.
+struct PageCheck {
+  struct Found {
+    KnownTarget* entry;
+    bool exists;  // for this page: anchors are the page's own
+  };
+  std::size_t index = 0;  // in the page list
+  bool present = false;
+  bool loaded = false;
+  bool utf8Declared = false;
+  std::vector<Found> found;  // in scan order
+  // A page of very many targets is not held target by target: its text
+  // comes along and the filing thread scans it itself.
+  std::optional<Text> text;
+  std::exception_ptr failure;  // what ended the page's check, after `found`
+};
+
+// A thread's memory of the targets it met last, in front of the shared
+// table: most targets of a page are named by many pages, and a hit here
+// takes no lock. Each belongs to one run and one thread.
+class RecentTargets {
+ public:
+  KnownTarget* Find(TextView target, std::uint64_t hash) const {
+    const Slot& slot = slots_[hash & (kSlots - 1)];
+    if (slot.entry != nullptr && slot.hash == hash && slot.entry->text() == target) return slot.entry;
+    return nullptr;
+  }
+  void Remember(std::uint64_t hash, KnownTarget* entry) { slots_[hash & (kSlots - 1)] = {hash, entry}; }
+
+ private:
+  static constexpr std::size_t kSlots = 512;
+  struct Slot {
+    std::uint64_t hash = 0;
+    KnownTarget* entry = nullptr;
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
 namespace {
 
 constexpr TextView kQuote = u"\"";
+
+// More targets than this in one page: the page is scanned by the filing
+// thread, so a page of millions of links costs no more than its text.
+constexpr std::size_t kMaxFoundPerPage = std::size_t{1} << 16;
+
+// Which RecentTargets this thread uses, for which run. Plain data: the
+// runs own the caches, so nothing thread-local is destroyed when a worker
+// ends (thread-local destructors are a weak spot of the mingw runtime).
+struct ThreadRecent {
+  std::uint64_t run = 0;
+  RecentTargets* cache = nullptr;
+};
+thread_local ThreadRecent threadRecent;
+
+// Tells the runs apart; 0 is no run.
+std::atomic<std::uint64_t> lastRun{0};
 
 // The next position of a one-character text at or after an offset that only
 // grows. Remembers the last answer, so a scan that asks again and again for a
@@ -36,6 +125,114 @@ class NextOccurrence {
   std::size_t found_ = 0;  // npos once the rest of the text has none
 };
 
+// The scans hand every target they cut out to `take`, at once and in the
+// order found; `take` gives false to stop the scan, which then gives false.
+//
+// The working text W of each scan is pageText from offset `w` on; cutting
+// W's front is moving `w`. Positions count from 1 over the whole page text.
+template <typename Take>
+bool ScanQuotedAttribute(LinkAttribute attribute, TextView pageText,
+                         const AttributeIndex* index, Take& take) {
+  AttributeCursor next(attribute, pageText, index);
+  const std::size_t length = AttributeText(attribute).size();
+  std::size_t w = 0;
+  for (std::size_t p; (p = next.From(w)) > 0;) {
+    w = p - 1 + length;
+    const std::size_t q = TextPositionFrom(kQuote, pageText, w);
+    if (q == 0) return take(TextView());  // one empty target; no attribute text is left
+    const TextView target = pageText.substr(w, q - 1 - w);
+    w = q;
+    if (!take(target)) return false;
+  }
+  return true;
+}
+
+template <typename Take>
+bool ScanMouseOverTargets(TextView pageText, const AttributeIndex* index, Take& take) {
+  NextOccurrence comma(pageText, u',');
+  NextOccurrence apostrophe(pageText, u'\'');
+  AttributeCursor next(LinkAttribute::kMouseOver, pageText, index);
+  const std::size_t length = AttributeText(LinkAttribute::kMouseOver).size();
+  std::size_t w = 0;
+  for (std::size_t p; (p = next.From(w)) > 0;) {
+    w = p - 1 + length;
+    if (std::size_t c = comma.From(w); c > 0) w = c;
+    if (std::size_t a = apostrophe.From(w); a > 0) w = a;
+    // W is not cut behind the target: the next pass starts after the
+    // opening apostrophe.
+    const std::size_t close = apostrophe.From(w);
+    if (!take(close > 0 ? pageText.substr(w, close - 1 - w) : TextView())) return false;
+  }
+  return true;
+}
+
+// The targets of one href value: the value with "&&&" appended, split at
+// every "&&&". The closing "&&&" is appended for real only when the value
+// ends in "&", the one case where it can take part in an earlier match.
+template <typename Take>
+bool SplitHrefValue(TextView value, Take& take) {
+  Text closed;
+  const bool closedForReal = !value.empty() && value.back() == u'&';
+  if (closedForReal) {
+    closed.reserve(value.size() + 3);
+    closed.assign(value);
+    closed += u"&&&";
+    value = closed;
+  }
+  auto takePiece = [&](TextView target) {
+    if (TextPosition(u"..", target) > 0 && TextPosition(u"../", target) == 0) {
+      target = DropLeft(target, 2);
+    }
+    return take(target);
+  };
+  std::size_t v = 0;
+  for (std::size_t t; (t = TextPositionFrom(u"&&&", value, v)) > 0;) {
+    if (!takePiece(value.substr(v, t - 1 - v))) return false;
+    v = t + 2;
+  }
+  return closedForReal || takePiece(value.substr(v));
+}
+
+template <typename Take>
+bool ScanHrefTargets(TextView pageText, const AttributeIndex* index, StyleSheets& sheets,
+                     Take& take) {
+  AttributeCursor next(LinkAttribute::kHref, pageText, index);
+  const std::size_t length = AttributeText(LinkAttribute::kHref).size();
+  std::size_t w = 0;
+  for (std::size_t p; (p = next.From(w)) > 0;) {
+    w = p - 1 + length;
+    const std::size_t q = TextPositionFrom(kQuote, pageText, w);
+    TextView value;
+    if (q > 0) {
+      value = pageText.substr(w, q - 1 - w);
+      w = q;
+    }
+    Text expanded;
+    if (TextPosition(u".css", FileExtension(value)) > 0) {
+      const std::shared_ptr<const Text> joined = sheets.Expansion(value);
+      if (!joined->empty()) {
+        expanded.reserve(value.size() + joined->size());
+        expanded.assign(value);
+        expanded += *joined;
+        value = expanded;
+      }
+    }
+    if (std::size_t cut = TextPosition(u"###", value); cut > 0) value = value.substr(0, cut - 1);
+    if (!SplitHrefValue(value, take)) return false;
+    if (q == 0) break;  // no closing quote: no attribute text is left
+  }
+  return true;
+}
+
+// The four scans in their order.
+template <typename Take>
+bool ScanPage(TextView pageText, const AttributeIndex* index, StyleSheets& sheets, Take& take) {
+  return ScanQuotedAttribute(LinkAttribute::kSrc, pageText, index, take) &&
+         ScanMouseOverTargets(pageText, index, take) &&
+         ScanHrefTargets(pageText, index, sheets, take) &&
+         ScanQuotedAttribute(LinkAttribute::kBackground, pageText, index, take);
+}
+
 }  // namespace
 
 void LinkResults::Clear() {
@@ -50,184 +247,155 @@ void LinkResults::Clear() {
 
 Text MissingPageMessage(const Text& pageName) { return pageName + u"がありません。"; }
 
-LinkCheckRun::LinkCheckRun(Text targetFolder, LinkResults& results, MissingPageNotice& notice)
-    : targetFolder_(std::move(targetFolder)), results_(results), notice_(notice) {}
+LinkCheckRun::LinkCheckRun(Text targetFolder, LinkResults& results, MissingPageNotice& notice,
+                           unsigned jobs)
+    : targetFolder_(std::move(targetFolder)),
+      results_(results),
+      notice_(notice),
+      jobs_(jobs > 0 ? jobs : HardwareThreads()),
+      styleSheets_(targetFolder_) {}
+
+LinkCheckRun::~LinkCheckRun() = default;
 
 void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
   results_.Clear();
   knownTargets_.Clear();
+  styleSheets_.Clear();
+  run_ = ++lastRun;
+  // What the run knows of targets and style sheets goes with its end: it
+  // is as large again as the lists, and a later run starts afresh anyway.
+  struct Forget {
+    LinkCheckRun& run;
+    ~Forget() {
+      run.knownTargets_.Clear();
+      run.styleSheets_.Clear();
+      run.recent_.clear();
+      run.run_ = 0;
+    }
+  } forget{*this};
   const std::size_t count = pages.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (pages[i].selected) CheckPageLinks(pages[i].name);
-  }
+  const auto selected = static_cast<std::size_t>(
+      std::count_if(pages.begin(), pages.end(), [](const PageItem& p) { return p.selected; }));
+  const auto threads = static_cast<unsigned>(std::min<std::size_t>(jobs_, selected));
+  std::size_t next = 0;
+  // Four pages per thread keep every thread busy while the calling one
+  // files, and bound what waits to be filed. A page's text is held only
+  // while it is being worked on, or for a page of very many targets.
+  ParallelPipeline<PageCheck>(
+      4 * std::size_t{threads}, threads,
+      [&](FlowControl& flow) {
+        PageCheck check;
+        while (next < count && !pages[next].selected) ++next;
+        if (next == count) {
+          flow.Stop();
+        } else {
+          check.index = next++;
+        }
+        return check;
+      },
+      [&](PageCheck& check) { Examine(pages[check.index].name, check); },
+      [&](PageCheck& check) { File(pages[check.index].name, check); });
 }
 
 void LinkCheckRun::CheckPageLinks(const Text& pageName) {
-  const Text path = targetFolder_ + PathSeparator() + pageName;
-  if (!FileIsPresent(path)) {
+  PageCheck check;
+  Examine(pageName, check);
+  File(pageName, check);
+}
+
+void LinkCheckRun::Examine(const Text& pageName, PageCheck& check) {
+  try {
+    const Text path = targetFolder_ + PathSeparator() + pageName;
+    if (!FileIsPresent(path)) return;
+    check.present = true;
+    PageText page = LoadPageText(path);
+    check.loaded = true;
+    check.utf8Declared = page.utf8Declared;
+    bool tooMany = false;
+    {
+      const AttributeIndex index(page.text);
+      PageLinks links(page.text, &index);
+      auto take = [&](TextView target) {
+        if (check.found.size() == kMaxFoundPerPage) return false;
+        bool exists = false;
+        KnownTarget& entry = Judged(target, links, exists);
+        check.found.push_back({&entry, exists});
+        return true;
+      };
+      tooMany = !ScanPage(page.text, &index, styleSheets_, take);
+    }
+    if (tooMany) {
+      std::vector<PageCheck::Found>().swap(check.found);
+      check.text = std::move(page.text);
+    }
+  } catch (...) {
+    check.failure = std::current_exception();
+  }
+}
+
+void LinkCheckRun::File(const Text& pageName, PageCheck& check) {
+  if (check.present) {
+    if (check.loaded) results_.pageCharsets.push_back(check.utf8Declared ? u"UTF-8" : u"UTF以外");
+    for (const PageCheck::Found& found : check.found) FileTarget(pageName, *found.entry, found.exists);
+    if (check.text) {
+      const Text& text = *check.text;
+      const AttributeIndex index(text);
+      PageLinks links(text, &index);
+      auto take = [&](TextView target) {
+        bool exists = false;
+        KnownTarget& entry = Judged(target, links, exists);
+        FileTarget(pageName, entry, exists);
+        return true;
+      };
+      ScanPage(text, &index, styleSheets_, take);
+    }
+  } else if (!check.failure) {
     notice_.Beep();
     notice_.ShowMissingPage(pageName, MissingPageMessage(pageName));
-    return;
   }
-  const PageText page = LoadPageText(path);
-  results_.pageCharsets.push_back(page.utf8Declared ? u"UTF-8" : u"UTF以外");
-
-  anchors_.reset();
-  anchorQueries_ = 0;
-  currentPage_ = page.text;
-  attributes_.emplace(currentPage_);
-  // The views into the page end with it, also when a scan leaves with a
-  // failure: a later text at the same address is not taken for this page.
-  struct ForgetPage {
-    LinkCheckRun& run;
-    ~ForgetPage() {
-      run.anchors_.reset();
-      run.attributes_.reset();
-      run.currentPage_ = {};
-    }
-  } forget{*this};
-  ScanSrc(pageName, page.text);
-  ScanMouseOver(pageName, page.text);
-  ScanHref(pageName, page.text);
-  ScanBackground(pageName, page.text);
+  if (check.failure) std::rethrow_exception(check.failure);
 }
 
-void LinkCheckRun::ScanSrc(const Text& pageName, TextView pageText) {
-  ScanQuotedAttribute(LinkAttribute::kSrc, pageName, pageText);
-}
-
-void LinkCheckRun::ScanBackground(const Text& pageName, TextView pageText) {
-  ScanQuotedAttribute(LinkAttribute::kBackground, pageName, pageText);
-}
-
-// The scan cuts its working text from the front as it goes; here that text
-// is pageText from offset `w` on, and cutting it is moving `w`. Positions
-// below count from 1 over the whole page text.
-void LinkCheckRun::ScanQuotedAttribute(LinkAttribute attribute, const Text& pageName,
-                                       TextView pageText) {
-  AttributeCursor next(attribute, pageText, attributes_ ? &*attributes_ : nullptr);
-  const std::size_t length = AttributeText(attribute).size();
-  std::size_t w = 0;
-  for (std::size_t p; (p = next.From(w)) > 0;) {
-    w = p - 1 + length;
-    const std::size_t q = TextPositionFrom(kQuote, pageText, w);
-    if (q == 0) {
-      // No closing quote: one empty target, and no attribute text is left.
-      RecordLink(pageName, pageText, TextView());
-      break;
-    }
-    const TextView target = pageText.substr(w, q - 1 - w);
-    w = q;
-    RecordLink(pageName, pageText, target);
+RecentTargets* LinkCheckRun::Recent() {
+  if (run_ == 0) return nullptr;
+  if (threadRecent.run != run_) {
+    std::lock_guard lock(recentMutex_);
+    recent_.push_back(std::make_unique<RecentTargets>());
+    threadRecent = {run_, recent_.back().get()};
   }
+  return threadRecent.cache;
 }
 
-void LinkCheckRun::ScanMouseOver(const Text& pageName, TextView pageText) {
-  NextOccurrence comma(pageText, u',');
-  NextOccurrence apostrophe(pageText, u'\'');
-  AttributeCursor next(LinkAttribute::kMouseOver, pageText, attributes_ ? &*attributes_ : nullptr);
-  const std::size_t length = AttributeText(LinkAttribute::kMouseOver).size();
-  std::size_t w = 0;
-  for (std::size_t p; (p = next.From(w)) > 0;) {
-    w = p - 1 + length;
-    if (std::size_t c = comma.From(w); c > 0) w = c;
-    if (std::size_t a = apostrophe.From(w); a > 0) w = a;
-    // W is not cut behind the target: the next pass starts after the
-    // opening apostrophe.
-    const std::size_t close = apostrophe.From(w);
-    const TextView target = close > 0 ? pageText.substr(w, close - 1 - w) : TextView();
-    RecordLink(pageName, pageText, target);
+KnownTarget& LinkCheckRun::Judged(TextView target, PageLinks& page, bool& exists) {
+  const std::uint64_t hash = KnownTargets::Hash(target);
+  RecentTargets* recent = Recent();
+  KnownTarget* entry = recent != nullptr ? recent->Find(target, hash) : nullptr;
+  if (entry == nullptr) {
+    entry = knownTargets_.Find(target, hash);
+    if (entry != nullptr && recent != nullptr) recent->Remember(hash, entry);
   }
-}
-
-void LinkCheckRun::ScanHref(const Text& pageName, TextView pageText) {
-  AttributeCursor next(LinkAttribute::kHref, pageText, attributes_ ? &*attributes_ : nullptr);
-  const std::size_t length = AttributeText(LinkAttribute::kHref).size();
-  std::size_t w = 0;
-  for (std::size_t p; (p = next.From(w)) > 0;) {
-    w = p - 1 + length;
-    const std::size_t q = TextPositionFrom(kQuote, pageText, w);
-    Text value;
-    if (q > 0) {
-      value = pageText.substr(w, q - 1 - w);
-      w = q;
-    }
-
-    if (TextPosition(u".css", FileExtension(value)) > 0) {
-      Text joined = ExpandStyleSheet(value);
-      if (!joined.empty()) value += joined;
-    }
-    if (std::size_t cut = TextPosition(u"###", value); cut > 0) value.resize(cut - 1);
-    value += u"&&&";
-
-    std::size_t v = 0;
-    for (std::size_t t; (t = TextPositionFrom(u"&&&", value, v)) > 0;) {
-      TextView target = TextView(value).substr(v, t - 1 - v);
-      v = t + 2;
-      if (TextPosition(u"..", target) > 0 && TextPosition(u"../", target) == 0) {
-        target = DropLeft(target, 2);
-      }
-      RecordLink(pageName, pageText, target);
-    }
-    if (q == 0) break;  // no closing quote: no attribute text is left
+  if (entry == nullptr) {
+    const TargetTest test = ChooseTargetTest(targetFolder_, target);
+    bool present = false;
+    if (test.kind == TargetTest::Kind::kFile) present = FileIsPresent(test.subject);
+    if (test.kind == TargetTest::Kind::kFolder) present = FolderIsPresent(test.subject);
+    entry = &knownTargets_.Add(target, hash, test.kind, present);
+    if (recent != nullptr) recent->Remember(hash, entry);
+    exists = test.kind == TargetTest::Kind::kAnchor ? page.HasAnchor(test.subject) : present;
+    return *entry;
   }
-}
-
-Text LinkCheckRun::ExpandStyleSheet(TextView value) {
-  Text sheet;
-  try {
-    sheet = LoadPageText(targetFolder_ + PathSeparator() + Text(value)).text;
-  } catch (const PlatformError&) {
-    // A style sheet that cannot be read is not expanded; its link is then
-    // judged like any other, so a broken one shows up as missing.
-    return {};
-  }
-  TextView c = sheet;
-  Text joined;
-  for (std::size_t amp; (amp = TextPosition(u"&", c)) > 0;) {
-    const TextView piece = LeftPart(c, static_cast<std::ptrdiff_t>(amp - 1));
-    c = DropLeft(c, static_cast<std::ptrdiff_t>(amp));
-    joined += u"&&&";
-    joined += LeftPart(piece, static_cast<std::ptrdiff_t>(TextPosition(u"#", piece)) - 1);
-  }
-  return joined;
-}
-
-bool LinkCheckRun::AnchorInCurrentPage(TextView anchor) {
-  // A few anchor links are answered from the page's `name="` as they come;
-  // a page of many gets its anchors sorted once.
-  constexpr int kQueriesBeforeSorting = 8;
-  if (!anchors_ && ++anchorQueries_ > kQueriesBeforeSorting) anchors_.emplace(*attributes_);
-  if (anchors_) return anchors_->Contains(anchor);
-  return PageAnchors::Contains(*attributes_, anchor);
-}
-
-void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView target) {
-  KnownTarget& entry = knownTargets_.FindOrAdd(target);
-
-  bool exists;
-  if (attributes_ && pageText.data() == currentPage_.data() &&
-      pageText.size() == currentPage_.size()) {
-    if (!entry.tested) {
-      const TargetTest test = ChooseTargetTest(targetFolder_, target);
-      entry.kind = test.kind;
-      if (test.kind == TargetTest::Kind::kFile) entry.present = FileIsPresent(test.subject);
-      if (test.kind == TargetTest::Kind::kFolder) entry.present = FolderIsPresent(test.subject);
-      entry.tested = true;
-    }
-    if (entry.kind == TargetTest::Kind::kAnchor) {
-      // Anchors belong to the page that names them; the name is worked out
-      // again rather than kept for every target.
-      exists = AnchorInCurrentPage(ChooseTargetTest(targetFolder_, target).subject);
-    } else {
-      exists = entry.present;
-    }
+  if (entry->kind == TargetTest::Kind::kAnchor) {
+    // Anchors belong to the page that names them; the name is worked out
+    // again rather than kept for every target.
+    exists = page.HasAnchor(ChooseTargetTest(targetFolder_, target).subject);
   } else {
-    // Asked about some other text than the page under check: the rule
-    // itself, nothing remembered.
-    exists = LinkTargetExists(targetFolder_, pageText, target);
+    exists = entry->present;
   }
+  return *entry;
+}
 
+void LinkCheckRun::FileTarget(const Text& pageName, KnownTarget& entry, bool exists) {
+  const TextView target = entry.text();
   if (!exists) {
     results_.missingTargets.emplace_back(target);
     results_.pagesWithMissing.push_back(pageName);
@@ -244,6 +412,50 @@ void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView 
   } else {
     results_.linkedOtherFiles.emplace_back(target);
   }
+}
+
+// The scans and RecordLink called one by one, over any text: nothing is
+// known of that text beforehand, so its attributes are searched for.
+template <typename Scan>
+void LinkCheckRun::ScanAlone(const Text& pageName, TextView pageText, Scan scan) {
+  PageLinks links(pageText, nullptr);
+  auto take = [&](TextView target) {
+    bool exists = false;
+    KnownTarget& entry = Judged(target, links, exists);
+    FileTarget(pageName, entry, exists);
+    return true;
+  };
+  scan(take);
+}
+
+void LinkCheckRun::ScanSrc(const Text& pageName, TextView pageText) {
+  ScanAlone(pageName, pageText, [&](auto& take) {
+    ScanQuotedAttribute(LinkAttribute::kSrc, pageText, nullptr, take);
+  });
+}
+
+void LinkCheckRun::ScanMouseOver(const Text& pageName, TextView pageText) {
+  ScanAlone(pageName, pageText,
+            [&](auto& take) { ScanMouseOverTargets(pageText, nullptr, take); });
+}
+
+void LinkCheckRun::ScanHref(const Text& pageName, TextView pageText) {
+  ScanAlone(pageName, pageText,
+            [&](auto& take) { ScanHrefTargets(pageText, nullptr, styleSheets_, take); });
+}
+
+void LinkCheckRun::ScanBackground(const Text& pageName, TextView pageText) {
+  ScanAlone(pageName, pageText, [&](auto& take) {
+    ScanQuotedAttribute(LinkAttribute::kBackground, pageText, nullptr, take);
+  });
+}
+
+void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView target) {
+  ScanAlone(pageName, pageText, [&](auto& take) { take(target); });
+}
+
+Text LinkCheckRun::ExpandStyleSheet(TextView value) {
+  return hlc::ExpandStyleSheet(targetFolder_, value);
 }
 
 }  // namespace hlc

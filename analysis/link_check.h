@@ -3,16 +3,24 @@
 // file each target into the result lists.
 //
 // Results are appended to a LinkResults that the caller owns and shows; a
-// failure (a page or style sheet that cannot be opened) leaves the run with
-// PlatformError and the lists keep what was filed up to then.
+// failure (a page that cannot be opened) leaves the run with PlatformError
+// and the lists keep what was filed up to then.
+//
+// Threads: pages are read, decoded, scanned and their targets judged by a
+// pool of workers; the calling thread files them into the lists and tells
+// the notice about missing pages, page after page in list order, so the
+// lists, the notices and the place where a failure stops the run are those
+// of checking one page after the other. The run's object belongs to the
+// calling thread.
 #pragma once
 
-#include <optional>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
-#include "analysis/attribute_index.h"
 #include "analysis/known_targets.h"
-#include "analysis/link_resolution.h"
+#include "analysis/style_sheets.h"
 #include "platform/list_item.h"
 #include "platform/text.h"
 
@@ -43,15 +51,23 @@ class MissingPageNotice {
 /// The items of a page list with their selection, in list order.
 using PageItem = ListItem;
 
+class PageLinks;
+class RecentTargets;
+struct PageCheck;
+
 class LinkCheckRun {
  public:
+  /// `jobs` is the number of threads that check pages, the calling one
+  /// among them; 0 is as many as the machine has, 1 checks every page on
+  /// the calling thread alone.
   LinkCheckRun(Text targetFolder, LinkResults& results,
-               MissingPageNotice& notice);
+               MissingPageNotice& notice, unsigned jobs = 0);
+  ~LinkCheckRun();
 
   /// Empties the seven lists, then checks every selected page in list order.
   void CheckSelectedPages(const std::vector<PageItem>& pages);
 
-  /// Checks one page of the folder by its listed name.
+  /// Checks one page of the folder by its listed name, on the calling thread.
   void CheckPageLinks(const Text& pageName);
 
   // The four scans; each hands every target it cuts out to RecordLink.
@@ -67,23 +83,29 @@ class LinkCheckRun {
   void RecordLink(const Text& pageName, TextView pageText, TextView target);
 
  private:
-  void ScanQuotedAttribute(LinkAttribute attribute, const Text& pageName,
-                           TextView pageText);
-
-  bool AnchorInCurrentPage(TextView anchor);
+  // The stages of one page: Examine may run on any thread, File only on the
+  // calling thread, in page order.
+  void Examine(const Text& pageName, PageCheck& check);
+  void File(const Text& pageName, PageCheck& check);
+  void FileTarget(const Text& pageName, KnownTarget& entry, bool exists);
+  KnownTarget& Judged(TextView target, PageLinks& page, bool& exists);
+  RecentTargets* Recent();
+  template <typename Scan>
+  void ScanAlone(const Text& pageName, TextView pageText, Scan scan);
 
   Text targetFolder_;
   LinkResults& results_;
   MissingPageNotice& notice_;
-  // Each target is resolved and tested once per run: the folder is not
-  // expected to change under one run.
+  unsigned jobs_;
+  // The run under way, while CheckSelectedPages runs; 0 otherwise.
+  std::uint64_t run_ = 0;
+  // Each thread's RecentTargets during the run.
+  std::mutex recentMutex_;
+  std::vector<std::unique_ptr<RecentTargets>> recent_;
+  // Each target is resolved and tested once per run, and each style sheet
+  // read once: the folder is not expected to change under one run.
   KnownTargets knownTargets_;
-  // The page under check, and its anchors once it has asked for more than
-  // one: one search answers a single anchor link faster than an index.
-  TextView currentPage_;
-  int anchorQueries_ = 0;
-  std::optional<PageAnchors> anchors_;
-  std::optional<AttributeIndex> attributes_;
+  StyleSheets styleSheets_;
 };
 
 /// "<name>がありません。"

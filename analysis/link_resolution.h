@@ -19,7 +19,7 @@ bool LinkTargetExists(const Text& targetFolder, TextView pageText,
 /// What a target comes to before anything is looked up: an anchor to find
 /// in the page's text, or a path for the file test or for the folder test.
 struct TargetTest {
-  enum class Kind { kAnchor, kFile, kFolder };
+  enum class Kind : unsigned char { kAnchor, kFile, kFolder };
   Kind kind;
   Text subject;  // the anchor's name, or the path
 };

@@ -1,7 +1,9 @@
 #include "analysis/page_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <new>
 #include <stdexcept>
 
@@ -18,11 +20,6 @@ constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
 bool StartsWith(std::string_view bytes, std::string_view mark) {
   return bytes.substr(0, mark.size()) == mark;
-}
-
-Text DecodeUtf8OrEmpty(std::string_view bytes) {
-  auto text = DecodeUtf8Strict(bytes);
-  return text ? std::move(*text) : Text();
 }
 
 // Whether "charset=UTF-8" or `charset="UTF-8"` stands anywhere: one pass
@@ -51,8 +48,8 @@ PageDecoding SecondDecoding(std::string_view bytes) {
   return PageDecoding::kCodePage;
 }
 
+// The second reading of a file without the UTF-8 mark.
 Text SecondReading(std::string_view bytes) {
-  if (StartsWith(bytes, kUtf8Mark)) return DecodeUtf8OrEmpty(bytes.substr(kUtf8Mark.size()));
   if (StartsWith(bytes, kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), /*bigEndian=*/false);
   if (StartsWith(bytes, kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), /*bigEndian=*/true);
   return DecodeAnsi(bytes);
@@ -128,36 +125,182 @@ Text ToLineForm(TextView decoded) {
 
 namespace {
 
+// Whether any of the eight bytes in `word` is below 14 (NUL, LF and CR among
+// them); exact for words of ASCII bytes.
+inline bool HasControlByte(std::uint64_t word) {
+  constexpr std::uint64_t kFourteens = 0x0E0E0E0E0E0E0E0EULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  return ((word - kFourteens) & ~word & kHighBits) != 0;
+}
+
+constexpr std::uint64_t kHighBits8 = 0x8080808080808080ULL;
+
+// The length of the well-formed UTF-8 sequence that starts at `p` with a
+// byte of 0x80 or more, and its code point in `c`; 0 when it is not
+// well-formed (RFC 3629: no overlong forms, no surrogates, nothing above
+// U+10FFFF, nothing cut off).
+inline int DecodeSequence(const unsigned char* p, const unsigned char* end, char32_t& c) {
+  const unsigned lead = p[0];
+  int length;
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (end - p < length || p[1] < low || p[1] > high) return 0;
+  c = (c << 6) | (p[1] & 0x3F);
+  for (int i = 2; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (p[i] & 0x3F);
+  }
+  return length;
+}
+
+// Whether the bytes from `p` on are well-formed UTF-8; clears `ascii` when
+// any of them is not ASCII.
+bool WellFormedUtf8(const unsigned char* p, const unsigned char* end, bool& ascii) {
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & kHighBits8) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    ascii = false;
+    char32_t c;
+    const int length = DecodeSequence(p, end, c);
+    if (length == 0) return false;
+    p += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Text> Utf8InLineForm(std::string_view bytes, bool& ascii) {
+  ascii = true;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  // A big file that is not UTF-8 is the common case (a code-page page,
+  // random bytes): it is checked before room is made for its text.
+  constexpr std::size_t kCheckFirstFrom = std::size_t{1} << 20;
+  if (bytes.size() > kCheckFirstFrom) {
+    bool checkedAscii = true;
+    if (!WellFormedUtf8(p, end, checkedAscii)) return std::nullopt;
+  }
+  // Room for a page whose lines end in CR LF or LF; a page of shorter LF
+  // lines makes more as it goes.
+  Text out(bytes.size() + bytes.size() / 16 + 2, u'\0');
+  char16_t* o = out.data();
+  char16_t* limit = out.data() + out.size();
+  auto makeRoom = [&](std::size_t units) {
+    if (static_cast<std::size_t>(limit - o) >= units) return;
+    const auto used = static_cast<std::size_t>(o - out.data());
+    const auto left = static_cast<std::size_t>(end - p);
+    out.resize(std::max(used + units, out.size() + std::min(left + left / 16, out.size()) + 8));
+    o = out.data() + used;
+    limit = out.data() + out.size();
+  };
+  bool lineOpen = false;  // some text since the last line end
+  while (p < end) {
+    if (end - p >= 8) {
+      // Eight ASCII bytes that end no line are widened at once.
+      makeRoom(8);
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & kHighBits8) == 0 && !HasControlByte(word)) {
+        for (int i = 0; i < 8; ++i) o[i] = p[i];
+        o += 8, p += 8;
+        lineOpen = true;
+        continue;
+      }
+    }
+    makeRoom(2);
+    const unsigned char b = *p;
+    if (b == 0) break;  // the text ends here
+    if (b < 0x80) {
+      ++p;
+      if (b == '\r' || b == '\n') {
+        *o++ = u'\r';
+        *o++ = u'\n';
+        lineOpen = false;
+        if (b == '\r' && p < end && *p == '\n') ++p;
+      } else {
+        *o++ = b;
+        lineOpen = true;
+      }
+      continue;
+    }
+    ascii = false;
+    char32_t c;
+    const int length = DecodeSequence(p, end, c);
+    if (length == 0) return std::nullopt;
+    p += length;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      *o++ = static_cast<char16_t>(c);
+    }
+    lineOpen = true;
+  }
+  // What follows a NUL is not text, but it must be well-formed all the same.
+  if (p < end && !WellFormedUtf8(p, end, ascii)) return std::nullopt;
+  if (lineOpen) {
+    makeRoom(2);
+    *o++ = u'\r';
+    *o++ = u'\n';
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
+namespace {
+
 PageText ReadBothWays(const Text& path) {
   std::string firstBytes = ReadWholeFile(path);
-  Text first;
-  {
-    std::string_view body = firstBytes;
-    if (StartsWith(body, kUtf8Mark)) body.remove_prefix(kUtf8Mark.size());
-    first = DecodeUtf8OrEmpty(body);
-  }
-  // The markers hold no line break and no NUL, so looking for them before
-  // the line form gives the same answer and spares building it for pages
-  // that are read again anyway.
-  TextView beforeNul = TextView(first).substr(0, FindUnit(first, u'\0'));
-  if (DeclaresUtf8(beforeNul)) return {ToLineForm(first), true, PageDecoding::kUtf8Declared};
+  const bool marked = StartsWith(firstBytes, kUtf8Mark);
+  bool ascii = false;
+  std::optional<Text> first =
+      Utf8InLineForm(std::string_view(firstBytes).substr(marked ? kUtf8Mark.size() : 0), ascii);
+  if (first && DeclaresUtf8(*first)) return {std::move(*first), true, PageDecoding::kUtf8Declared};
 
-  // A page of ASCII alone (as many characters as bytes, and no mark) reads
-  // the same in the code page: when the bytes do not change before the second
-  // reading, the first decoding is the second one. Anything else lets go of
-  // the first reading before the second comes in.
-  const bool ascii = first.size() == firstBytes.size();
+  // A page of ASCII alone (and no mark) reads the same in the code page:
+  // when the bytes do not change before the second reading, the first
+  // reading is the second one. Anything else lets go of the first reading
+  // before the second comes in.
+  ascii = ascii && !marked;
   if (!ascii) {
-    Release(first);
+    first.reset();
     Release(firstBytes);
   }
   // Read again: the file may have changed since, and the second reading is
   // what the page is taken to be.
   std::string bytes = ReadWholeFile(path);
-  if (ascii && bytes == firstBytes) return {ToLineForm(first), false, PageDecoding::kCodePage};
-  Release(first);
+  if (ascii && bytes == firstBytes) return {std::move(*first), false, PageDecoding::kCodePage};
+  first.reset();
   Release(firstBytes);
   const PageDecoding decoding = SecondDecoding(bytes);
+  if (decoding == PageDecoding::kUtf8Mark) {
+    std::optional<Text> text = Utf8InLineForm(std::string_view(bytes).substr(kUtf8Mark.size()), ascii);
+    return {text ? std::move(*text) : Text(), false, decoding};
+  }
   Text decoded = SecondReading(bytes);
   Release(bytes);
   return {ToLineForm(decoded), false, decoding};

@@ -3,6 +3,9 @@
 // the system's code page. Either way the text comes back in the line form.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "platform/text.h"
 
 namespace hlc {
@@ -22,5 +25,11 @@ PageText LoadPageText(const Text& path);
 /// The decoded text up to its first NUL, every line (ended by CR, LF, CR LF or
 /// the end) followed by CR LF; empty when there is no line.
 Text ToLineForm(TextView decoded);
+
+/// Strict UTF-8 (RFC 3629) straight into the line form, in one pass: what
+/// decoding and then ToLineForm give; nothing when the bytes are not
+/// well-formed anywhere, after a NUL too. `ascii` tells whether every byte
+/// was below 0x80.
+std::optional<Text> Utf8InLineForm(std::string_view bytes, bool& ascii);
 
 }  // namespace hlc

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/error.h"
+#include "platform/text_codec.h"
 #include "test_support/temp_folder.h"
 
 namespace hlc {
@@ -27,6 +31,56 @@ TEST(ToLineFormTest, Cases) {
       {Text(u"\0a", 2), u""},
   };
   for (const Case& c : cases) EXPECT_EQ(ToLineForm(c.decoded), c.expected) << Utf8FromText(c.decoded);
+}
+
+// The one-pass reading against the two steps it stands for.
+void ExpectLikeDecodeThenLineForm(const std::string& bytes) {
+  bool ascii = false;
+  const std::optional<Text> got = Utf8InLineForm(bytes, ascii);
+  const std::optional<Text> decoded = DecodeUtf8Strict(bytes);
+  std::string shown;
+  for (unsigned char b : bytes) shown += std::to_string(b) + " ";
+  ASSERT_EQ(got.has_value(), decoded.has_value()) << shown;
+  if (got) {
+    EXPECT_EQ(*got, ToLineForm(*decoded)) << shown;
+  }
+  EXPECT_EQ(ascii, got && decoded->size() == bytes.size()) << shown;
+}
+
+TEST(Utf8InLineFormTest, AsDecodingThenLineForm) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "", "a", "a\nb", "a\r\n", "a\n\rb", "\r", "\n\n", "0123456\n89abcdef\r\n",
+      "long run of ascii text that ends without a line break",
+      "ab\0cd"s, "\0a"s, "ascii, then a NUL\0and bad UTF-8 after it \xFF"s,
+      "ascii, then a NUL\0and good UTF-8 after it \xE6\x97\xA5"s,
+      "\xE6\x97\xA5\xE6\x9C\xAC\r\n\xF0\x9F\x98\x80 text",
+      "\xC0\x80", "\xC2", "\xED\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF",
+      "\xF4\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\xE0\x9F\xBF", "\xE0\xA0\x80", "\x80", "\xF5\x80\x80\x80",
+      "12345678\xE6\x97", "1234567\r\n12345678\r",
+  };
+  for (const std::string& bytes : cases) ExpectLikeDecodeThenLineForm(bytes);
+}
+
+TEST(Utf8InLineFormTest, AsDecodingThenLineFormOnRandomBytes) {
+  // Mostly ASCII with line ends, NULs and pieces of multi-byte sequences,
+  // so that both the good and the bad cases come up often.
+  const unsigned char pieces[] = {'a', 'b', ' ', '\r', '\n', 0, 0xE6, 0x97, 0xA5,
+                                  0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80, 0xED, 0xBF, 0xFF};
+  std::uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    const unsigned length = next() % 40;
+    for (unsigned i = 0; i < length; ++i) {
+      const unsigned pick = next() % 64;
+      bytes.push_back(static_cast<char>(pick < sizeof pieces ? pieces[pick] : 'a' + pick % 26));
+    }
+    ExpectLikeDecodeThenLineForm(bytes);
+  }
 }
 
 struct LoadCase {

@@ -1,4 +1,6 @@
 // The text search: which selected pages hold a piece of text, exactly.
+// Pages are read and searched on worker threads; the calling thread lists
+// the hits in page order, as a search of one page after the other would.
 #pragma once
 
 #include <vector>
@@ -13,9 +15,10 @@ inline constexpr char16_t kSearchEndLine[] = u"---end---";
 /// Appends to `hits` (which it empties first) the name of every selected page
 /// whose text contains `searchText`, in list order, then "---end---". A page
 /// that cannot be read leaves with PlatformError; the hits found before it
-/// stay and no "---end---" is added.
+/// stay and no "---end---" is added. `jobs` as for LinkCheckRun.
 void SearchSelectedPages(const Text& targetFolder,
                          const std::vector<PageItem>& pages,
-                         const Text& searchText, std::vector<Text>& hits);
+                         const Text& searchText, std::vector<Text>& hits,
+                         unsigned jobs = 0);
 
 }  // namespace hlc

@@ -5,7 +5,9 @@
 //   measure_result_lists FILE.json
 //
 // Prints one line per list ("name entries code-units"), then
-// "total entries code-units bytes" and "error none" or "error <message>".
+// "total entries code-units bytes held-bytes" and "error none" or
+// "error <message>": bytes counts 32 per entry and 2 per code unit, held
+// bytes what the strings take with their heap blocks.
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,17 @@ namespace {
 // (libstdc++'s std::u16string is 32 bytes).
 constexpr uint64_t kEntryOverhead = 32;
 
+// What a list really holds for an entry of `units` code units: the string
+// object, and for a text too long for the object itself (more than 7 units
+// in libstdc++) the block that glibc's malloc gives for its units and the
+// closing NUL (an 8-byte header, 16-byte steps, 32 bytes at least).
+uint64_t HeldBytes(uint64_t units) {
+  constexpr uint64_t kUnitsInTheObject = 7;
+  if (units <= kUnitsInTheObject) return kEntryOverhead;
+  const uint64_t block = ((units + 1) * 2 + 8 + 15) / 16 * 16;
+  return kEntryOverhead + (block < 32 ? 32 : block);
+}
+
 class JsonReader {
  public:
   explicit JsonReader(std::string text) : text_(std::move(text)) {}
@@ -30,6 +43,7 @@ class JsonReader {
     std::string name;
     uint64_t entries = 0;
     uint64_t units = 0;
+    uint64_t held = 0;  // bytes, as HeldBytes counts them
   };
 
   // Reads the one top-level object; false when the text is not what the runner prints.
@@ -57,6 +71,7 @@ class JsonReader {
             if (!String(nullptr, entry_units)) return false;
             ++list.entries;
             list.units += entry_units;
+            list.held += HeldBytes(entry_units);
             Blank();
           } while (Take(','));
           if (!Take(']')) return false;
@@ -136,12 +151,15 @@ int main(int argc, char** argv) {
   }
   uint64_t entries = 0;
   uint64_t units = 0;
+  uint64_t held = 0;
   for (const auto& list : lists) {
     std::cout << list.name << " " << list.entries << " " << list.units << "\n";
     entries += list.entries;
     units += list.units;
+    held += list.held;
   }
-  std::cout << "total " << entries << " " << units << " " << entries * kEntryOverhead + units * 2 << "\n";
+  std::cout << "total " << entries << " " << units << " " << entries * kEntryOverhead + units * 2
+            << " " << held << "\n";
   std::cout << "error " << (error.empty() ? "none" : error) << "\n";
   return 0;
 }

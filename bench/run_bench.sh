@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Times htmllinkcheck-cli on a large generated site next to plain reading of the
-# same pages (cat to /dev/null), both on a warm cache, and reports the runner's
-# peak memory. It prints figures and judges them against the targets; it is not
-# a test and fails only when it cannot measure.
+# Times htmllinkcheck-cli on generated sites of 5,000 and 50,000 pages next to
+# plain reading of the same pages: one `cat` of them all, and the same pages
+# read by as many `cat`s at once as the machine has threads. The three are
+# run in turn, round after round, on a warm cache and, where the machine lets
+# the cache be dropped (root, and a writable /proc/sys/vm/drop_caches), on a
+# cold one too. Prints the medians, the runner's peak memory against its
+# start-up and the size of its result lists, and judges them against the
+# goals; it is not a test and fails only when it cannot measure.
 #
 #   bash bench/run_bench.sh [BUILD_DIR]
 #
 # BUILD_DIR defaults to build/; when it holds no build yet, a Release build of
 # just the runner and the bench tools is configured there.
-# Environment: PAGES (5000), PAGE_BYTES (20000), RUNS (5), KEEP_SITE=1 keeps the
-# generated site and the runner's output, TMPDIR chooses where they go.
+# Environment: SIZES ("5000 50000"), PAGE_BYTES (20000), RUNS (5 warm rounds;
+# cold ones are 3 at most), JOBS (the runner's --jobs; the machine's threads),
+# COLD=0 leaves out the cold rounds, KEEP_SITE=1 keeps the sites and the
+# runner's output, TMPDIR chooses where they go (50,000 pages take 1 GB).
+# Each size also times what --server-check adds to the run.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
-pages_wanted="${PAGES:-5000}"
+sizes="${SIZES:-5000 50000}"
 page_bytes="${PAGE_BYTES:-20000}"
 runs="${RUNS:-5}"
+threads="$(nproc)"
+jobs="${JOBS:-$threads}"
 
 if [[ ! -x /usr/bin/time ]]; then
   echo "run_bench.sh: /usr/bin/time is missing (Debian package 'time': apt-get install time)" >&2
@@ -41,20 +50,27 @@ if [[ "${KEEP_SITE:-}" == 1 ]]; then
 else
   trap 'rm -rf "$work"' EXIT
 fi
-site="$work/site"
-generated="$("$build/bench/make_bench_site" "$site" --pages "$pages_wanted" --page-bytes "$page_bytes")"
 
-# The pages the runner reads: the folder's own *.htm? files.
-mapfile -t pages < <(find "$site" -maxdepth 1 -type f -iname '*.htm?' | LC_ALL=C sort)
-largest_page="$(printf '%s\0' "${pages[@]}" | xargs -0 stat -c %s | sort -n | tail -n 1)"
-page_total="$(printf '%s\0' "${pages[@]}" | xargs -0 stat -c %s | awk '{ s += $1 } END { print s }')"
+cold=0
+cold_note=""
+if [[ "${COLD:-1}" == 0 ]]; then
+  cold_note="cold cache: not measured (COLD=0)"
+elif [[ $(id -u) -ne 0 ]]; then
+  cold_note="cold cache: not measured: dropping the page cache needs root"
+elif ! (sync && echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
+  cold_note="cold cache: not measured: this machine does not let /proc/sys/vm/drop_caches be written"
+else
+  cold=1
+fi
+drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
 
 now() { date +%s%N; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+list_times() { local t out=""; for t in "$@"; do out+=" $(seconds "$t")"; done; echo "${out# }"; }
+verdict() { if [[ "$1" == 1 ]]; then echo "met"; else echo "NOT met"; fi; }
 
 # Runs the runner once under /usr/bin/time; sets run_ns, run_kb and run_status.
-# Further arguments go to the runner before the folder.
 run_runner() {
   local folder="$1" out="$2" start end
   shift 2
@@ -70,69 +86,154 @@ run_runner() {
     exit 2
   fi
 }
-
-# Warm the cache: every page once by cat, and one whole run.
-cat "${pages[@]}" >/dev/null
-run_runner "$site" "$work/result.json"
-
-cat_times=()
-cli_times=()
-peak_kb=0
-for ((i = 0; i < runs; i++)); do
+# One cat of every page (xargs runs it again, one after the other, when the
+# names do not fit on one command line); sets cat_ns.
+read_once() {
+  local start end
   start="$(now)"
-  cat "${pages[@]}" >/dev/null
+  printf '%s\0' "${pages[@]}" | xargs -0 cat >/dev/null
   end="$(now)"
-  cat_times+=($((end - start)))
-  run_runner "$site" "$work/result.json"
-  cli_times+=("$run_ns")
-  if ((run_kb > peak_kb)); then peak_kb="$run_kb"; fi
-done
-site_status="$run_status"
-
-# The second reading for the web server: what --server-check adds to a run,
-# against what the link check run costs by itself.
-server_times=()
-server_peak_kb=0
-for ((i = 0; i < runs; i++)); do
-  run_runner "$site" "$work/server.json" --server-check
-  server_times+=("$run_ns")
-  if ((run_kb > server_peak_kb)); then server_peak_kb="$run_kb"; fi
-done
+  cat_ns=$((end - start))
+}
+# As many cats at once as there are threads, each over its share of the
+# pages; sets parallel_ns.
+read_parallel() {
+  local start end
+  start="$(now)"
+  printf '%s\0' "${pages[@]}" | xargs -0 -P "$threads" -n "$(((${#pages[@]} + threads - 1) / threads))" cat >/dev/null
+  end="$(now)"
+  parallel_ns=$((end - start))
+}
 
 # What any run of the runner costs: a folder with one small page.
 mkdir -p "$work/tiny"
 printf '<html><body><a href="index.html">top</a></body></html>\n' >"$work/tiny/index.html"
-run_runner "$work/tiny" "$work/tiny.json"
-base_kb="$run_kb"
+run_runner "$work/tiny" "$work/tiny.json" --jobs "$jobs"
+tiny_kb="$run_kb"
 
-measured="$("$build/bench/measure_result_lists" "$work/result.json")"
-read -r _ list_entries list_units list_bytes < <(grep '^total ' <<<"$measured")
-run_error="$(sed -n 's/^error //p' <<<"$measured")"
-list_counts="$(grep -v '^total \|^error ' <<<"$measured" | awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2 }')"
+echo "htmllinkcheck bench: $build_type build, $threads hardware threads, runner with --jobs $jobs"
+echo "  plain read: one cat of all pages; parallel read: $threads cats at once, each over its share"
+[[ -n "$cold_note" ]] && echo "  $cold_note"
+echo "  start-up: the runner on a one-page folder peaks at $tiny_kb KB"
 
-cat_median="$(median "${cat_times[@]}")"
-cli_median="$(median "${cli_times[@]}")"
-ratio="$(awk -v a="$cli_median" -v b="$cat_median" 'BEGIN { printf "%.1f", a / b }')"
-growth_kb=$((peak_kb - base_kb))
-budget_bytes=$((3 * largest_page + list_bytes))
-budget_kb=$(((budget_bytes + 1023) / 1024))
-verdict() { if [[ "$1" == 1 ]]; then echo "met"; else echo "NOT met"; fi; }
+summary=()
+per_page=()
+for size in $sizes; do
+  site="$work/site-$size"
+  generated="$("$build/bench/make_bench_site" "$site" --pages "$size" --page-bytes "$page_bytes")"
+  mapfile -t pages < <(find "$site" -maxdepth 1 -type f -iname '*.htm?' | LC_ALL=C sort)
+  page_total="$(printf '%s\0' "${pages[@]}" | xargs -0 stat -c %s | awk '{ s += $1 } END { print s }')"
+  # The fixed start-up of a parallel run: every thread at work on a page of
+  # the site's size, and no links (so no lists to speak of).
+  startup="$work/startup-$size"
+  mkdir -p "$startup"
+  for page in "${pages[@]:0:$((2 * threads))}"; do
+    LC_ALL=C sed -e 's/\(src\|href\|background\|onmouseover\|name\)="/x="/g' "$page" >"$startup/${page##*/}"
+  done
+  run_runner "$startup" "$work/startup.json" --jobs "$jobs"
+  base_kb="$run_kb"
 
-list_times() { local t out=""; for t in "$@"; do out+=" $(seconds "$t")"; done; echo "${out# }"; }
+  echo
+  echo "== $size pages: $generated"
+  # Warm: everything read once first, then the three in turn.
+  read_once
+  run_runner "$site" "$work/result.json" --jobs "$jobs"
+  cat_times=() parallel_times=() cli_times=() one_times=()
+  peak_kb=0
+  for ((i = 0; i < runs; i++)); do
+    read_once
+    cat_times+=("$cat_ns")
+    read_parallel
+    parallel_times+=("$parallel_ns")
+    run_runner "$site" "$work/result.json" --jobs "$jobs"
+    cli_times+=("$run_ns")
+    ((run_kb > peak_kb)) && peak_kb="$run_kb"
+  done
+  site_status="$run_status"
+  run_runner "$site" "$work/result-1.json" --jobs 1
+  one_ns="$run_ns"
+  if ! cmp -s "$work/result.json" "$work/result-1.json"; then
+    echo "run_bench.sh: the runner's lists with --jobs $jobs differ from those with --jobs 1" >&2
+    exit 2
+  fi
 
-echo "htmllinkcheck bench: $runs runs each, warm cache, $build_type build"
-echo "site:       $generated"
-echo "            ${#pages[@]} pages, $page_total bytes; largest page $largest_page bytes"
-echo "plain read: cat of the pages, median $(seconds "$cat_median") s  (runs: $(list_times "${cat_times[@]}"))"
-echo "runner:     htmllinkcheck-cli --json, median $(seconds "$cli_median") s  (runs: $(list_times "${cli_times[@]}")), exit status $site_status"
-echo "ratio:      ${ratio}x the plain read; target at most 3x: $(verdict "$(awk -v r="$ratio" 'BEGIN { print (r <= 3) }')")"
-server_median="$(median "${server_times[@]}")"
-server_ratio="$(awk -v s="$server_median" -v c="$cli_median" 'BEGIN { printf "%.2f", (s - c) / c }')"
-echo "server:     --server-check, median $(seconds "$server_median") s  (runs: $(list_times "${server_times[@]}")), peak $server_peak_kb KB"
-echo "            the second reading costs ${server_ratio}x the link check run; target at most 1x: $(verdict "$(awk -v r="$server_ratio" 'BEGIN { print (r <= 1) }')") ($(nproc) cores)"
-echo "results:    $list_counts"
-echo "            $list_entries entries, $list_units UTF-16 code units, about $((list_bytes / 1024)) KB held as strings"
-[[ "$run_error" == none ]] || echo "warning:    the link check ended early: $run_error"
-echo "memory:     peak $peak_kb KB; $base_kb KB on a one-page folder, so $growth_kb KB for this site"
-echo "budget:     3 x largest page + result lists = $(((3 * largest_page + 1023) / 1024)) KB + $(((list_bytes + 1023) / 1024)) KB = $budget_kb KB"
-echo "            growth within budget: $(verdict $((growth_kb <= budget_kb))); whole peak within budget: $(verdict $((peak_kb <= budget_kb)))"
+  cat_median="$(median "${cat_times[@]}")"
+  parallel_median="$(median "${parallel_times[@]}")"
+  cli_median="$(median "${cli_times[@]}")"
+  ratio="$(awk -v a="$cli_median" -v b="$cat_median" 'BEGIN { printf "%.2f", a / b }')"
+  echo "warm cache, $runs rounds (median, then every round):"
+  echo "  cat:           $(seconds "$cat_median") s  ($(list_times "${cat_times[@]}"))"
+  echo "  parallel read: $(seconds "$parallel_median") s  ($(list_times "${parallel_times[@]}"))"
+  echo "  runner:        $(seconds "$cli_median") s  ($(list_times "${cli_times[@]}")), exit status $site_status"
+  echo "  runner, one thread (--jobs 1, once): $(seconds "$one_ns") s; same lists as with --jobs $jobs"
+  echo "  runner / cat:  ${ratio}x; goal at most 1x: $(verdict "$(awk -v r="$ratio" 'BEGIN { print (r <= 1) }')")"
+  summary+=("$size pages warm: runner ${ratio}x one cat")
+  per_page+=("$size $cli_median")
+
+  # The second reading for the web server: what --server-check adds to a
+  # run, against what the link check run costs by itself.
+  server_times=()
+  server_peak_kb=0
+  for ((i = 0; i < runs; i++)); do
+    run_runner "$site" "$work/server.json" --jobs "$jobs" --server-check
+    server_times+=("$run_ns")
+    ((run_kb > server_peak_kb)) && server_peak_kb="$run_kb"
+  done
+  server_median="$(median "${server_times[@]}")"
+  server_ratio="$(awk -v s="$server_median" -v c="$cli_median" 'BEGIN { printf "%.2f", (s - c) / c }')"
+  echo "  --server-check: $(seconds "$server_median") s  ($(list_times "${server_times[@]}")), peak $server_peak_kb KB"
+  echo "                 the second reading costs ${server_ratio}x the link check run; target at most 1x: $(verdict "$(awk -v r="$server_ratio" 'BEGIN { print (r <= 1) }')")"
+
+  if ((cold)); then
+    cold_runs=$((runs < 3 ? runs : 3))
+    cold_cat=() cold_parallel=() cold_cli=()
+    for ((i = 0; i < cold_runs; i++)); do
+      drop_caches
+      read_once
+      cold_cat+=("$cat_ns")
+      drop_caches
+      read_parallel
+      cold_parallel+=("$parallel_ns")
+      drop_caches
+      run_runner "$site" "$work/result.json" --jobs "$jobs"
+      cold_cli+=("$run_ns")
+    done
+    cat_median="$(median "${cold_cat[@]}")"
+    cold_ratio="$(awk -v a="$(median "${cold_cli[@]}")" -v b="$cat_median" 'BEGIN { printf "%.2f", a / b }')"
+    echo "cold cache, $cold_runs rounds, the cache dropped before each:"
+    echo "  cat:           $(seconds "$cat_median") s  ($(list_times "${cold_cat[@]}"))"
+    echo "  parallel read: $(seconds "$(median "${cold_parallel[@]}")") s  ($(list_times "${cold_parallel[@]}"))"
+    echo "  runner:        $(seconds "$(median "${cold_cli[@]}")") s  ($(list_times "${cold_cli[@]}"))"
+    echo "  runner / cat:  ${cold_ratio}x; goal at most 1x: $(verdict "$(awk -v r="$cold_ratio" 'BEGIN { print (r <= 1) }')")"
+    summary+=("$size pages cold: runner ${cold_ratio}x one cat")
+  fi
+
+  measured="$("$build/bench/measure_result_lists" "$work/result.json")"
+  read -r _ list_entries list_units list_bytes list_held < <(grep '^total ' <<<"$measured")
+  run_error="$(sed -n 's/^error //p' <<<"$measured")"
+  list_kb=$(((list_held + 1023) / 1024))
+  budget_kb=$((base_kb + 2 * list_kb))
+  echo "memory:"
+  echo "  result lists:  $list_entries entries, $list_units UTF-16 code units: $list_kb KB as the runner holds"
+  echo "                 them (string objects and their heap blocks; $(((list_bytes + 1023) / 1024)) KB at 32 bytes an entry and 2 a unit)"
+  echo "  start-up:      $base_kb KB: the runner on $((2 * threads)) of these pages without their links"
+  echo "  peak:          $peak_kb KB; goal at most start-up + 2 x lists = $base_kb + 2 x $list_kb = $budget_kb KB: $(verdict $((peak_kb <= budget_kb)))"
+  echo "  ($(awk -v p="$page_total" 'BEGIN { printf "%.0f", p / 1048576 }') MB of pages read)"
+  [[ "$run_error" == none ]] || echo "  warning: the link check ended early: $run_error"
+  summary+=("$size pages: peak $peak_kb KB of $budget_kb KB allowed")
+  [[ "${KEEP_SITE:-}" == 1 ]] || rm -rf "$site"
+done
+
+echo
+echo "== summary"
+for line in "${summary[@]}"; do echo "  $line"; done
+if ((${#per_page[@]} >= 2)); then
+  # Time per page at the largest size against the smallest: 1 is linear.
+  read -r small small_ns <<<"${per_page[0]}"
+  read -r large large_ns <<<"${per_page[${#per_page[@]} - 1]}"
+  growth="$(awk -v a="$large_ns" -v n="$large" -v b="$small_ns" -v m="$small" 'BEGIN { printf "%.2f", (a / n) / (b / m) }')"
+  echo "  time per page at $large pages / at $small pages: ${growth}; linear within 25 %: $(verdict "$(awk -v g="$growth" 'BEGIN { print (g <= 1.25) }')")"
+fi
+if ((threads < 4)); then
+  echo "  note: fewer than 4 hardware threads here; the goal of at most one cat is set for 4 or more"
+fi

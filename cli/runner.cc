@@ -16,7 +16,8 @@ namespace {
 constexpr char16_t kPageMask[] = u"*.htm?";
 
 constexpr char kHelp[] =
-    "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--server-check] [フォルダ]\n"
+    "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--jobs N]\n"
+    "                          [--server-check] [フォルダ]\n"
     "\n"
     "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
     "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
@@ -25,6 +26,7 @@ constexpr char kHelp[] =
     "  --json          結果を一つの JSON オブジェクトで出力する\n"
     "  --mask マスク    不用ファイルを探すファイルのマスク (\";\" 区切り)\n"
     "  --search 文字列  ページの中を探す文字列\n"
+    "  --jobs N        ページを読む並列のスレッド数 (省略時はこの機械のスレッド数)\n"
     "  --server-check  Web サーバーに置いたときに壊れるリンクなどを警告する\n"
     "                  (大文字・小文字、「\\」、#アンカー、②が読まない書き方、文字コード)\n"
     "  --help          この説明を表示する\n"
@@ -65,6 +67,20 @@ class RecordingNotice : public MissingPageNotice {
   std::ostream& notices_;
 };
 
+// A positive count of at most a few thousand, in decimal digits.
+bool ParseJobs(const Text& text, unsigned& jobs) {
+  constexpr unsigned kMaxJobs = 4096;
+  if (text.empty() || text.size() > 4) return false;
+  unsigned n = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    n = n * 10 + (c - u'0');
+  }
+  if (n == 0 || n > kMaxJobs) return false;
+  jobs = n;
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& usageError) {
@@ -87,6 +103,13 @@ std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& 
       options.serverCheck = true;
     } else if (arg == u"--mask") {
       if (!value(options.mask)) return std::nullopt;
+    } else if (arg == u"--jobs") {
+      Text count;
+      if (!value(count)) return std::nullopt;
+      if (!ParseJobs(count, options.jobs)) {
+        usageError = u"--jobs には 1 以上の整数を指定してください: " + count;
+        return std::nullopt;
+      }
     } else if (arg == u"--search") {
       Text text;
       if (!value(text)) return std::nullopt;
@@ -113,23 +136,36 @@ Outcome Run(const Options& options, std::ostream& notices) {
   Outcome outcome;
   if (options.folder) ChangeCurrentDirectory(*options.folder);
   outcome.targetFolder = CurrentDirectory();
-  outcome.pages = ListFolderFiles(outcome.targetFolder, kPageMask);
+  // One reading of the folder gives the pages and the files for ③: nothing
+  // that the runner does in between changes the folder.
+  std::vector<std::vector<Text>> listed =
+      ListFolderFiles(outcome.targetFolder, std::vector<Text>{kPageMask, options.mask});
+  outcome.pages = std::move(listed[0]);
+  // ③ never lists a page: they need not wait for it.
+  std::erase_if(listed[1], [](const Text& name) { return IsPageName(name); });
+  listed[1].shrink_to_fit();
 
+  // The names go into the page list and come back after the last step:
+  // a site's page names are held once.
   std::vector<PageItem> pages;
-  for (const Text& name : outcome.pages) pages.push_back({name, true});
+  pages.reserve(outcome.pages.size());
+  for (Text& name : outcome.pages) pages.push_back({std::move(name), true});
+  std::vector<Text>().swap(outcome.pages);
 
   RecordingNotice notice(outcome.missingPages, notices);
-  LinkCheckRun run(outcome.targetFolder, outcome.links, notice);
+  LinkCheckRun run(outcome.targetFolder, outcome.links, notice, options.jobs);
   RunStep(outcome.error, [&] { run.CheckSelectedPages(pages); });
   RunStep(outcome.listingError, [&] {
-    outcome.unreferencedFiles = ListUnreferencedFiles(
-        ListFolderFiles(outcome.targetFolder, options.mask), outcome.links.linkTargets);
+    outcome.unreferencedFiles = ListUnreferencedFiles(listed[1], outcome.links.linkTargets);
   });
   if (options.search) {
     RunStep(outcome.searchError, [&] {
-      SearchSelectedPages(outcome.targetFolder, pages, *options.search, outcome.searchHits);
+      SearchSelectedPages(outcome.targetFolder, pages, *options.search, outcome.searchHits,
+                          options.jobs);
     });
   }
+  outcome.pages.reserve(pages.size());
+  for (PageItem& page : pages) outcome.pages.push_back(std::move(page.name));
   if (options.serverCheck) {
     // Every page that the link check found, read a second time.
     std::vector<Text> present;

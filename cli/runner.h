@@ -17,6 +17,7 @@ struct Options {
   bool help = false;
   bool serverCheck = false;  // the second reading, for the web server
   Text mask = u"*.*";
+  unsigned jobs = 0;  // threads that check pages; 0: as many as the machine has
   std::optional<Text> search;
   std::optional<Text> folder;
 };

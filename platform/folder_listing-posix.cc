@@ -44,14 +44,22 @@ std::vector<FolderEntry> ReadFolder(const Text& folder) {
   std::vector<FolderEntry> entries;
   while (dirent* entry = readdir(dir.get())) {
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    std::string full = base + entry->d_name;
-    struct stat info;
+    // The listing tells most entries' type itself; links (and file systems
+    // that tell nothing) need a look at the entry.
     EntryKind kind = EntryKind::kOther;
-    if (stat(full.c_str(), &info) == 0) {
-      if (S_ISDIR(info.st_mode)) kind = EntryKind::kFolder;
-      else if (S_ISREG(info.st_mode)) kind = EntryKind::kFile;
-    } else if (lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-      kind = EntryKind::kFile;  // a link that points nowhere is listed, as Windows lists it
+    if (entry->d_type == DT_DIR) {
+      kind = EntryKind::kFolder;
+    } else if (entry->d_type == DT_REG) {
+      kind = EntryKind::kFile;
+    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      std::string full = base + entry->d_name;
+      struct stat info;
+      if (stat(full.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) kind = EntryKind::kFolder;
+        else if (S_ISREG(info.st_mode)) kind = EntryKind::kFile;
+      } else if (lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        kind = EntryKind::kFile;  // a link that points nowhere is listed, as Windows lists it
+      }
     }
     entries.push_back({posix::TextFromNative(entry->d_name), kind});
   }
@@ -134,8 +142,9 @@ void SortNamesForListing(std::vector<Text>& names) {
   });
 }
 
-std::vector<Text> ListFolderFiles(const Text& folder, const Text& mask) {
-  std::vector<FolderEntry> entries = ReadFolder(folder);
+namespace {
+
+std::vector<Text> FilesMatching(const std::vector<FolderEntry>& entries, const Text& mask) {
   std::vector<Text> names;
   for (TextView pattern : SplitMask(mask)) {
     if (pattern.empty()) continue;
@@ -147,6 +156,20 @@ std::vector<Text> ListFolderFiles(const Text& folder, const Text& mask) {
   }
   SortNamesForListing(names);
   return names;
+}
+
+}  // namespace
+
+std::vector<Text> ListFolderFiles(const Text& folder, const Text& mask) {
+  return FilesMatching(ReadFolder(folder), mask);
+}
+
+std::vector<std::vector<Text>> ListFolderFiles(const Text& folder,
+                                               const std::vector<Text>& masks) {
+  const std::vector<FolderEntry> entries = ReadFolder(folder);
+  std::vector<std::vector<Text>> lists;
+  for (const Text& mask : masks) lists.push_back(FilesMatching(entries, mask));
+  return lists;
 }
 
 std::vector<Text> ListSubFolders(const Text& folder) {

@@ -64,8 +64,9 @@ bool Matches(TextView pattern, const FolderEntry& entry) {
 
 }  // namespace
 
-std::vector<Text> ListFolderFiles(const Text& folder, const Text& mask) {
-  std::vector<FolderEntry> entries = ReadFolder(folder);
+namespace {
+
+std::vector<Text> FilesMatching(const std::vector<FolderEntry>& entries, const Text& mask) {
   std::vector<Text> names;
   TextView rest = mask;
   for (;;) {
@@ -82,6 +83,20 @@ std::vector<Text> ListFolderFiles(const Text& folder, const Text& mask) {
   }
   SortNamesForListing(names);
   return names;
+}
+
+}  // namespace
+
+std::vector<Text> ListFolderFiles(const Text& folder, const Text& mask) {
+  return FilesMatching(ReadFolder(folder), mask);
+}
+
+std::vector<std::vector<Text>> ListFolderFiles(const Text& folder,
+                                               const std::vector<Text>& masks) {
+  const std::vector<FolderEntry> entries = ReadFolder(folder);
+  std::vector<std::vector<Text>> lists;
+  for (const Text& mask : masks) lists.push_back(FilesMatching(entries, mask));
+  return lists;
 }
 
 std::vector<Text> ListSubFolders(const Text& folder) {

@@ -13,6 +13,10 @@ namespace hlc {
 /// matches nothing. Fails with IoError when the folder cannot be read.
 std::vector<Text> ListFolderFiles(const Text& folder, const Text& mask);
 
+/// ListFolderFiles for each of `masks`, from one reading of the folder.
+std::vector<std::vector<Text>> ListFolderFiles(const Text& folder,
+                                               const std::vector<Text>& masks);
+
 /// The sub-folders of `folder` by bare name, hidden ones left out, in the
 /// locale's case-insensitive order. Fails with IoError.
 std::vector<Text> ListSubFolders(const Text& folder);

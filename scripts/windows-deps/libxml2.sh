@@ -5,12 +5,11 @@
 # the server check hands it UTF-8 only). Prints the install prefix on stdout;
 # progress goes to stderr.
 #
-# The result lives in ${XDG_CACHE_HOME:-~/.cache}/htmllinkcheck/libxml2-VERSION-KEY-mingw,
-# KEY a hash of the options and the compiler, so a clean checkout never
-# rebuilds it and a change of either always does. It is built in a scratch
-# folder beside it and renamed into place when complete.
+# The result is kept in the cache (scripts/windows-deps/cache.sh), about a
+# minute's build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/cache.sh"
 mingw=x86_64-w64-mingw32
 
 version="$(dpkg-query -W -f='${Version}' libxml2-dev 2>/dev/null || true)"
@@ -42,37 +41,20 @@ options=(
   -DLIBXML2_WITH_TESTS=OFF
   -DLIBXML2_WITH_THREADS=ON
 )
-compiler="$($mingw-gcc-posix -dumpfullversion 2>/dev/null || echo none)"
-key="$(printf '%s\n' "$compiler" "${options[@]}" | sha256sum | cut -c1-12)"
-prefix="${XDG_CACHE_HOME:-$HOME/.cache}/htmllinkcheck/libxml2-${version//[:~]/_}-$key-mingw"
+prefix="$(windows_deps_prefix libxml2 "$version" "${options[@]}")"
 
-if [[ -f "$prefix/.complete" ]]; then
-  echo "Using libxml2 $version for Windows from $prefix" >&2
-  echo "$prefix"
-  exit 0
-fi
-
-parent="$(dirname "$prefix")"
-mkdir -p "$parent"
-exec {lock}>"$prefix.lock"
-flock "$lock"  # a second run at the same time waits for the first
-if [[ ! -f "$prefix/.complete" ]]; then
-  work="$(mktemp -d "$parent/.work.XXXXXX")"
-  trap 'rm -rf "$work"' EXIT
-  start=$SECONDS
-  echo "Building libxml2 $version for Windows into $prefix (once, about a minute)" >&2
+# build_libxml2 WORKDIR STAGEDIR (see cache.sh).
+build_libxml2() {
+  local work="$1" stage="$2" src log
   src="$("$here/../debian-source" libxml2 "$version" "$work/source")"
   log="$work/build.log"
-  if ! { cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$work/stage" \
+  if ! { cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$stage" \
            "${options[@]}" && cmake --build "$work/build" && cmake --install "$work/build"; } \
          >"$log" 2>&1; then
     tail -n 40 "$log" >&2
-    echo "Building libxml2 failed; nothing was kept" >&2
-    exit 1
+    return 1
   fi
-  touch "$work/stage/.complete"
-  rm -rf "$prefix"
-  mv "$work/stage" "$prefix"
-  echo "Built libxml2 in $((SECONDS - start)) s" >&2
-fi
+}
+
+windows_deps_build "$prefix" "libxml2 $version for Windows" build_libxml2
 echo "$prefix"

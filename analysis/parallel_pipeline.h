@@ -1,0 +1,170 @@
+// An ordered parallel step in the shape of oneTBB's parallel_pipeline: an
+// input stage that runs in order, a work stage that runs on many threads, an
+// output stage that runs in order on the calling thread, and a fixed number
+// of tokens (items in flight), so memory stays bounded whatever the input.
+//
+// Threads: the calling thread and `threads` - 1 workers take items; input
+// runs one item at a time under the pipeline's lock, work on every thread at
+// once, each on its own item, and output on the calling thread in input
+// order. An item belongs to one stage at a
+// time. A failure in input or work is rethrown by the calling thread when
+// output reaches that item; a failure in output stops the input, lets the
+// workers finish what they hold, joins them and goes on up.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace hlc {
+
+/// What the input stage calls to say there are no more items.
+class FlowControl {
+ public:
+  void Stop() { stopped_ = true; }
+  bool stopped() const { return stopped_; }
+
+ private:
+  bool stopped_ = false;
+};
+
+/// The machine's number of hardware threads, at least 1.
+inline unsigned HardwareThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
+/// Runs `input` (Item(FlowControl&)), `work` (void(Item&)) and `output`
+/// (void(Item&)) over every item until input stops, on `threads` threads
+/// (the calling one among them) with at most `tokens` items between input
+/// and the end of output. With one
+/// thread (or one token) everything runs on the calling thread, item after
+/// item: the one-item-at-a-time run that the parallel one must equal.
+template <typename Item, typename Input, typename Work, typename Output>
+void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work work,
+                      Output output) {
+  if (threads <= 1 || tokens <= 1) {
+    FlowControl flow;
+    for (;;) {
+      Item item = input(flow);
+      if (flow.stopped()) return;
+      work(item);
+      output(item);
+    }
+  }
+
+  struct Token {
+    std::optional<Item> item;
+    std::exception_ptr failure;
+    bool ready = false;  // work is done (or failed); output may take it
+  };
+  std::vector<Token> ring(tokens);
+  std::mutex mutex;
+  std::condition_variable tokenFree;  // workers wait for a token or the end
+  std::condition_variable itemReady;  // the calling thread waits for the next item
+  std::uint64_t nextIn = 0;           // sequence number of the next input
+  std::uint64_t nextOut = 0;          // sequence number output waits for
+  bool inputDone = false;
+  bool cancelled = false;
+  FlowControl flow;
+
+  // Takes the next input and works on it; called with the lock held, gives
+  // it back held. False when there is no more input.
+  auto takeAndWork = [&](std::unique_lock<std::mutex>& lock) {
+    const std::uint64_t seq = nextIn;
+    Token& token = ring[seq % tokens];
+    std::exception_ptr failure;
+    try {
+      Item item = input(flow);
+      if (flow.stopped()) {
+        inputDone = true;
+        tokenFree.notify_all();
+        itemReady.notify_one();
+        return false;
+      }
+      token.item.emplace(std::move(item));
+    } catch (...) {
+      failure = std::current_exception();
+      inputDone = true;  // nothing after a failed input
+      tokenFree.notify_all();
+    }
+    ++nextIn;
+    if (!failure) {
+      lock.unlock();
+      try {
+        work(*token.item);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+    }
+    token.failure = failure;
+    token.ready = true;
+    if (seq == nextOut) itemReady.notify_one();
+    return true;
+  };
+  auto canTake = [&] { return !cancelled && !inputDone && nextIn - nextOut < tokens; };
+
+  // A worker that finds every token taken sleeps until half of them are
+  // free again: one wake-up for many items rather than one for each.
+  auto worker = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      if (!canTake()) {
+        tokenFree.wait(lock, [&] { return cancelled || inputDone || nextIn - nextOut <= tokens / 2; });
+      }
+      if (!canTake() || !takeAndWork(lock)) return;
+    }
+  };
+
+  std::vector<std::jthread> workers;
+  // On every way out, first stop the workers, then join them (the vector's
+  // destruction), then let the ring go.
+  struct Cancel {
+    std::mutex& mutex;
+    bool& cancelled;
+    std::condition_variable& tokenFree;
+    std::vector<std::jthread>& workers;
+    ~Cancel() {
+      {
+        std::lock_guard lock(mutex);
+        cancelled = true;
+      }
+      tokenFree.notify_all();
+      workers.clear();
+    }
+  } cancel{mutex, cancelled, tokenFree, workers};
+  // The calling thread is one of the `threads`: it files what is ready and
+  // otherwise works like the others rather than wait for them.
+  workers.reserve(threads - 1);
+  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(worker);
+
+  std::unique_lock lock(mutex);
+  for (;;) {
+    Token& token = ring[nextOut % tokens];
+    if (!token.ready) {
+      if (canTake()) {
+        takeAndWork(lock);
+        continue;
+      }
+      if (inputDone && nextOut == nextIn) return;  // every item is through
+      itemReady.wait(lock, [&] { return token.ready || canTake() || (inputDone && nextOut == nextIn); });
+      continue;
+    }
+    lock.unlock();
+    if (token.failure) std::rethrow_exception(token.failure);
+    output(*token.item);
+    token.item.reset();
+    token.ready = false;
+    lock.lock();
+    ++nextOut;
+    if (nextIn - nextOut == tokens / 2) tokenFree.notify_all();
+  }
+}
+
+}  // namespace hlc

@@ -1,0 +1,68 @@
+#include "analysis/style_sheets.h"
+
+#include "analysis/page_text.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+
+namespace hlc {
+namespace {
+
+// What the run keeps of style sheets at most, all together and of one: a
+// sheet of a million "&" is read again for each link, as any sheet would be
+// without the memory, rather than held for the whole run.
+constexpr std::size_t kMaxKeptUnits = std::size_t{1} << 22;
+constexpr std::size_t kMaxKeptUnitsOfOne = std::size_t{1} << 18;
+
+}  // namespace
+
+Text ExpandStyleSheet(const Text& targetFolder, TextView value) {
+  Text sheet;
+  try {
+    sheet = LoadPageText(targetFolder + PathSeparator() + Text(value)).text;
+  } catch (const PlatformError&) {
+    // A style sheet that cannot be read is not expanded; its link is then
+    // judged like any other, so a broken one shows up as missing.
+    return {};
+  }
+  TextView c = sheet;
+  Text joined;
+  for (std::size_t amp; (amp = TextPosition(u"&", c)) > 0;) {
+    const TextView piece = LeftPart(c, static_cast<std::ptrdiff_t>(amp - 1));
+    c = DropLeft(c, static_cast<std::ptrdiff_t>(amp));
+    joined += u"&&&";
+    joined += LeftPart(piece, static_cast<std::ptrdiff_t>(TextPosition(u"#", piece)) - 1);
+  }
+  return joined;
+}
+
+std::shared_ptr<const Text> StyleSheets::Expansion(TextView value) {
+  std::shared_ptr<Sheet> sheet;
+  {
+    std::lock_guard lock(mutex_);
+    auto [at, added] = sheets_.try_emplace(Text(value));
+    if (added) at->second = std::make_shared<Sheet>();
+    sheet = at->second;
+  }
+  {
+    std::lock_guard reading(sheet->mutex);
+    if (!sheet->read) {
+      auto joined = std::make_shared<const Text>(ExpandStyleSheet(targetFolder_, value));
+      std::lock_guard lock(mutex_);
+      if (joined->size() <= kMaxKeptUnitsOfOne && keptUnits_ + joined->size() <= kMaxKeptUnits) {
+        keptUnits_ += joined->size();
+        sheet->joined = joined;
+      }
+      sheet->read = true;
+      return joined;
+    }
+    if (sheet->joined) return sheet->joined;
+  }
+  return std::make_shared<const Text>(ExpandStyleSheet(targetFolder_, value));
+}
+
+void StyleSheets::Clear() {
+  sheets_.clear();
+  keptUnits_ = 0;
+}
+
+}  // namespace hlc

@@ -1,0 +1,48 @@
+// The style sheets that href values name, read and expanded once per link
+// check run however many pages link them: the same names as reading the
+// sheet again each time, unless the file changes during the run.
+//
+// Threads: Expansion may be called from many threads at once; the first
+// caller for a sheet reads it while later callers for that sheet wait.
+// Expansions are never changed once made.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/text.h"
+
+namespace hlc {
+
+/// The style sheet that the href `value` names, read from `targetFolder`, as
+/// "&&&"-joined names: for every "&" of the sheet, the text before it (back
+/// to the one before) up to its first "#". Empty when the sheet holds no "&"
+/// or cannot be read.
+Text ExpandStyleSheet(const Text& targetFolder, TextView value);
+
+class StyleSheets {
+ public:
+  explicit StyleSheets(Text targetFolder) : targetFolder_(std::move(targetFolder)) {}
+
+  /// ExpandStyleSheet for `value`, from the run's memory when read before.
+  std::shared_ptr<const Text> Expansion(TextView value);
+
+  /// Forgets every sheet. Not while other threads use them.
+  void Clear();
+
+ private:
+  struct Sheet {
+    std::mutex mutex;  // held while the sheet is read
+    bool read = false;
+    std::shared_ptr<const Text> joined;  // null when too large to keep
+  };
+
+  Text targetFolder_;
+  std::mutex mutex_;  // guards the map and keptUnits_
+  std::unordered_map<Text, std::shared_ptr<Sheet>> sheets_;
+  std::size_t keptUnits_ = 0;
+};
+
+}  // namespace hlc
