@@ -1,20 +1,17 @@
 #include "server_check/server_check.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 #include "analysis/link_check.h"
 #include "analysis/page_text.h"
+#include "analysis/parallel_pipeline.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "server_check/page_links.h"
@@ -50,80 +47,6 @@ PageReading ReadPage(const Text& path, const Text& name) {
   }
   return reading;
 }
-
-// Loading, parsing and resolving, the costly part, as an ordered pipeline:
-// pages are taken in order, read on `threads` threads, and handed back in
-// order by Take. At most `window` readings wait to be taken, so memory stays
-// that of a few pages whatever the site's size.
-class PageReadings {
- public:
-  PageReadings(const SiteFiles& site, const std::vector<Text>& pages, unsigned threads)
-      : site_(site), pages_(pages), slots_(pages.size()) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, pages.size()));
-    window_ = 4 * static_cast<std::size_t>(threads);
-    if (threads > 1) {
-      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
-    }
-  }
-  ~PageReadings() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    room_.notify_all();
-  }  // the workers join after this
-
-  /// The reading of page `i`; pages are taken in order, each once.
-  PageReading Take(std::size_t i) {
-    if (workers_.empty()) return ReadPage(site_.SystemPath(pages_[i]), pages_[i]);
-    std::unique_lock lock(mutex_);
-    waitingFor_ = i;
-    ready_.wait(lock, [&] { return slots_[i].has_value(); });
-    PageReading reading = std::move(*slots_[i]);
-    slots_[i].reset();
-    taken_ = i + 1;
-    lock.unlock();
-    room_.notify_one();
-    return reading;
-  }
-
- private:
-  void Work() {
-    while (true) {
-      std::size_t i;
-      {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] {
-          return stop_ || next_ >= pages_.size() || next_ < taken_ + window_;
-        });
-        if (stop_ || next_ >= pages_.size()) return;
-        i = next_++;
-      }
-      PageReading reading = ReadPage(site_.SystemPath(pages_[i]), pages_[i]);
-      bool awaited;
-      {
-        std::lock_guard lock(mutex_);
-        slots_[i] = std::move(reading);
-        awaited = waitingFor_ == i;
-      }
-      if (awaited) ready_.notify_one();
-    }
-  }
-
-  const SiteFiles& site_;
-  const std::vector<Text>& pages_;
-  std::mutex mutex_;
-  std::condition_variable ready_;  // a reading is done (the taker waits)
-  std::condition_variable room_;   // a reading was taken (workers wait)
-  std::vector<std::optional<PageReading>> slots_;  // done, not yet taken
-  std::size_t next_ = 0;   // the next page to read
-  std::size_t taken_ = 0;  // pages handed back so far
-  std::size_t waitingFor_ = SIZE_MAX;
-  std::size_t window_ = 1;
-  bool stop_ = false;
-  std::vector<std::jthread> workers_;  // last: joined before the rest goes
-};
 
 bool EndsWithIgnoringCase(TextView name, TextView ending) {
   return name.size() >= ending.size() &&
@@ -168,7 +91,10 @@ struct Visit {
 class LinkWalk {
  public:
   LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads)
-      : folder_(folder), pages_(pages), site_(folder), readings_(site_, pages, threads),
+      : folder_(folder),
+        pages_(pages),
+        site_(folder),
+        threads_(threads > 0 ? threads : HardwareThreads()),
         anchors_(pages.size()) {
     for (std::size_t i = 0; i < pages_.size(); ++i) pageIndex_.emplace(pages_[i], i);
   }
@@ -179,20 +105,31 @@ class LinkWalk {
   /// name and, for a page, its reading.
   void Run(const std::function<void(const Visit&)>& visit,
            const std::function<void(const Text& file, const PageReading* page)>& fileDone) {
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-      PageReading reading = readings_.Take(i);
-      if (!reading.read) continue;
-      std::vector<std::pair<Text, FoundLink>> sheets;
-      for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
-        const FoundLink& link = reading.links.links[l];
-        const ServerUrl& url = reading.urls[l];
-        visit({pages_[i], link, url, false});
-        if (IsSheet(link, url)) sheets.emplace_back(url.path, link);
-      }
-      fileDone(pages_[i], &reading);
-      anchors_[i] = std::move(reading.links.anchors);
-      for (const auto& [path, link] : sheets) WalkSheet(path, link, visit, fileDone);
-    }
+    struct Item {
+      std::size_t index = 0;
+      PageReading reading;
+    };
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(threads_, pages_.size()));
+    std::size_t next = 0;
+    // Loading, parsing and resolving, the costly part, on every thread; the
+    // walk itself in page order on this one. Four pages per thread keep the
+    // threads busy and bound what waits to be walked.
+    ParallelPipeline<Item>(
+        4 * std::size_t{threads}, threads,
+        [&](FlowControl& flow) {
+          Item item;
+          if (next == pages_.size()) {
+            flow.Stop();
+          } else {
+            item.index = next++;
+          }
+          return item;
+        },
+        [&](Item& item) {
+          const Text& name = pages_[item.index];
+          item.reading = ReadPage(site_.SystemPath(name), name);
+        },
+        [&](Item& item) { Walk(item.index, item.reading, visit, fileDone); });
   }
 
   /// The anchors of the page at `path` (sorted), read when it is none of the
@@ -210,6 +147,21 @@ class LinkWalk {
   }
 
  private:
+  void Walk(std::size_t i, PageReading& reading, const std::function<void(const Visit&)>& visit,
+            const std::function<void(const Text&, const PageReading*)>& fileDone) {
+    if (!reading.read) return;
+    std::vector<std::pair<Text, FoundLink>> sheets;
+    for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
+      const FoundLink& link = reading.links.links[l];
+      const ServerUrl& url = reading.urls[l];
+      visit({pages_[i], link, url, false});
+      if (IsSheet(link, url)) sheets.emplace_back(url.path, link);
+    }
+    fileDone(pages_[i], &reading);
+    anchors_[i] = std::move(reading.links.anchors);
+    for (const auto& [path, link] : sheets) WalkSheet(path, link, visit, fileDone);
+  }
+
   bool IsSheet(const FoundLink& link, const ServerUrl& url) {
     if (url.kind != ServerUrl::Kind::kLocal) return false;
     if (link.source != LinkSource::kStyleSheetLink &&
@@ -252,7 +204,7 @@ class LinkWalk {
   const Text& folder_;
   const std::vector<Text>& pages_;
   SiteFiles site_;
-  PageReadings readings_;
+  unsigned threads_;
   std::vector<std::optional<std::vector<Text>>> anchors_;  // of the pages walked
   std::unordered_map<Text, std::size_t> pageIndex_;
   std::map<Text, std::optional<std::vector<Text>>> otherPages_;
