@@ -1,6 +1,7 @@
 #include "server_check/server_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -132,24 +133,43 @@ class LinkWalk {
         [&](Item& item) { Walk(item.index, item.reading, visit, fileDone); });
   }
 
-  /// The anchors of the page at `path` (sorted), read when it is none of the
-  /// pages; null when it cannot be read. For pages of the walk: once walked.
-  const std::vector<Text>* AnchorsOf(const Text& path) {
+  /// Whether the page at `path` has an id or name `name`, as far as the
+  /// walk knows it now: a page of the walk once walked (or being walked),
+  /// another page read when first asked for. Unknown when the page cannot
+  /// be read; for a page not walked yet its index.
+  struct AnchorAnswer {
+    std::optional<bool> found;
+    std::size_t laterPage = SIZE_MAX;
+  };
+  AnchorAnswer HasAnchor(const Text& path, TextView name) {
+    const std::uint64_t hash = AnchorHash(name);
     if (auto it = pageIndex_.find(path); it != pageIndex_.end()) {
-      return anchors_[it->second] ? &*anchors_[it->second] : nullptr;
+      if (it->second > walking_) return {std::nullopt, it->second};
+      return {HasAnchor(it->second, hash), SIZE_MAX};
     }
     auto [it, added] = otherPages_.try_emplace(path);
     if (added) {
       PageReading reading = ReadPage(site_.SystemPath(path), path);
-      if (reading.read) it->second = std::move(reading.links.anchors);
+      if (reading.read) it->second = AnchorHashes(reading.links.anchors);
     }
-    return it->second ? &*it->second : nullptr;
+    if (!it->second) return {};
+    return {std::binary_search(it->second->begin(), it->second->end(), hash), SIZE_MAX};
   }
+
+  /// For a page of the walk, once walked; unknown when it could not be read.
+  std::optional<bool> HasAnchor(std::size_t page, std::uint64_t hash) const {
+    if (!anchors_[page]) return std::nullopt;
+    return std::binary_search(anchors_[page]->begin(), anchors_[page]->end(), hash);
+  }
+
+  static std::uint64_t AnchorHash(TextView name) { return std::hash<TextView>{}(name); }
 
  private:
   void Walk(std::size_t i, PageReading& reading, const std::function<void(const Visit&)>& visit,
             const std::function<void(const Text&, const PageReading*)>& fileDone) {
+    walking_ = i;
     if (!reading.read) return;
+    anchors_[i] = AnchorHashes(reading.links.anchors);
     std::vector<std::pair<Text, FoundLink>> sheets;
     for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
       const FoundLink& link = reading.links.links[l];
@@ -158,8 +178,19 @@ class LinkWalk {
       if (IsSheet(link, url)) sheets.emplace_back(url.path, link);
     }
     fileDone(pages_[i], &reading);
-    anchors_[i] = std::move(reading.links.anchors);
     for (const auto& [path, link] : sheets) WalkSheet(path, link, visit, fileDone);
+  }
+
+  // Of a page walked only its anchors' hashes are kept, for the fragments
+  // of later links: a few bytes an anchor, whatever the page's size. Two
+  // names of one page that share a 64-bit hash are not to be expected.
+  using AnchorSet = std::vector<std::uint64_t>;
+  static AnchorSet AnchorHashes(const std::vector<Text>& anchors) {
+    AnchorSet hashes;
+    hashes.reserve(anchors.size());
+    for (const Text& anchor : anchors) hashes.push_back(AnchorHash(anchor));
+    std::sort(hashes.begin(), hashes.end());
+    return hashes;
   }
 
   bool IsSheet(const FoundLink& link, const ServerUrl& url) {
@@ -205,9 +236,10 @@ class LinkWalk {
   const std::vector<Text>& pages_;
   SiteFiles site_;
   unsigned threads_;
-  std::vector<std::optional<std::vector<Text>>> anchors_;  // of the pages walked
+  std::vector<std::optional<AnchorSet>> anchors_;  // of the pages walked
+  std::size_t walking_ = 0;                        // the page walked now
   std::unordered_map<Text, std::size_t> pageIndex_;
-  std::map<Text, std::optional<std::vector<Text>>> otherPages_;
+  std::map<Text, std::optional<AnchorSet>> otherPages_;
   std::set<Text> walkedSheets_;
 };
 
@@ -274,17 +306,21 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
                                           unsigned threads) {
   LinkWalk walk(folder, pages, threads);
 
-  // One group of warnings per page or sheet. Fragments into other pages are
-  // looked up at the end, when every page has been walked.
-  std::vector<std::vector<ServerWarning>> groups(1);
+  // The warnings in one list, page or sheet after page or sheet; each one's
+  // group is sorted by line when it is done. Missing fragments come apart,
+  // in the order of their links, and join their groups at the end: one into
+  // a page not walked yet is known only once that page is.
+  std::vector<ServerWarning> all;
+  std::vector<std::size_t> groupStart{0};
   struct Fragment {
     std::size_t group;
-    ServerWarning warning;  // filed when the anchor is missing
-    Text page, name;
+    ServerWarning warning;
+    std::size_t laterPage = SIZE_MAX;  // the answer waits for this page
+    std::uint64_t hash = 0;
   };
   std::vector<Fragment> fragments;
   auto warn = [&](const Visit& v, WarningKind kind, Text detail) {
-    groups.back().push_back({v.file, v.link.line, kind, v.link.value, std::move(detail)});
+    all.push_back({v.file, v.link.line, kind, v.link.value, std::move(detail)});
   };
   auto visit = [&](const Visit& v) {
     using Kind = ServerUrl::Kind;
@@ -313,43 +349,61 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
           warn(v, WarningKind::kMissingOnServer, url.path + u" がありません");
         } else if (url.fragment && !url.fragment->empty() &&
                    !EqualsIgnoringAsciiCase(*url.fragment, u"top") && IsPagePath(url.path)) {
-          fragments.push_back({groups.size() - 1,
+          const LinkWalk::AnchorAnswer answer = walk.HasAnchor(url.path, *url.fragment);
+          if (answer.found.value_or(answer.laterPage == SIZE_MAX)) break;
+          fragments.push_back({groupStart.size() - 1,
                                {v.file, v.link.line, WarningKind::kMissingFragment, v.link.value,
                                 url.path + u" に id・name が \"" + *url.fragment +
                                     u"\" のものがありません"},
-                               url.path, *url.fragment});
+                               answer.laterPage, LinkWalk::AnchorHash(*url.fragment)});
         }
         break;
       }
     }
     if (!v.link.readByCheck) warn(v, WarningKind::kNotReadByCheck, NotReadDetail(v));
   };
+  auto byLine = [](const ServerWarning& a, const ServerWarning& b) {
+    return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+  };
   auto fileDone = [&](const Text& file, const PageReading* page) {
     if (page && page->links.declaredCharset) {
       const Text& declared = *page->links.declaredCharset;
       const Text read = ReadingFamily(page->decoding);
       if (CharsetFamily(declared) != read) {
-        groups.back().push_back({file, page->links.charsetLine, WarningKind::kCharset, declared,
-                                 u"charset=" + declared + u" と書かれていますが、" + read +
-                                     u" として読まれました"});
+        all.push_back({file, page->links.charsetLine, WarningKind::kCharset, declared,
+                       u"charset=" + declared + u" と書かれていますが、" + read +
+                           u" として読まれました"});
       }
     }
-    groups.emplace_back();
+    std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(groupStart.back()), all.end(),
+                     byLine);
+    groupStart.push_back(all.size());
   };
   walk.Run(visit, fileDone);
 
-  for (Fragment& f : fragments) {
-    const std::vector<Text>* anchors = walk.AnchorsOf(f.page);
-    if (anchors && !std::binary_search(anchors->begin(), anchors->end(), f.name)) {
-      groups[f.group].push_back(std::move(f.warning));
+  std::erase_if(fragments, [&](const Fragment& f) {
+    return f.laterPage != SIZE_MAX && walk.HasAnchor(f.laterPage, f.hash).value_or(true);
+  });
+  std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) {
+    return a.group != b.group ? a.group < b.group : a.warning.line < b.warning.line;
+  });
+  // Each group's fragments into the group, from the back, in place: no
+  // second list of every warning.
+  std::size_t read = all.size();
+  all.resize(all.size() + fragments.size());
+  std::size_t write = all.size();
+  for (std::size_t f = fragments.size(); f > 0;) {
+    const std::size_t group = fragments[f - 1].group;
+    const std::size_t start = groupStart[group];
+    const std::size_t end = groupStart[group + 1];
+    while (read > end) all[--write] = std::move(all[--read]);
+    while (f > 0 && fragments[f - 1].group == group) {
+      if (read > start && byLine(fragments[f - 1].warning, all[read - 1])) {
+        all[--write] = std::move(all[--read]);
+      } else {
+        all[--write] = std::move(fragments[--f].warning);
+      }
     }
-  }
-  std::vector<ServerWarning> all;
-  for (std::vector<ServerWarning>& group : groups) {
-    std::stable_sort(group.begin(), group.end(), [](const ServerWarning& a, const ServerWarning& b) {
-      return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-    });
-    std::move(group.begin(), group.end(), std::back_inserter(all));
   }
   return all;
 }
