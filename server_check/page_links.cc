@@ -47,9 +47,10 @@ struct RawAttribute {
   std::size_t offset;        // of the name, in the page's bytes
 };
 
-std::vector<RawAttribute> SplitStartTag(std::string_view bytes, std::size_t begin,
-                                        std::size_t end) {
-  std::vector<RawAttribute> out;
+// Into `out`, which a reader keeps from tag to tag.
+void SplitStartTag(std::string_view bytes, std::size_t begin, std::size_t end,
+                   std::vector<RawAttribute>& out) {
+  out.clear();
   std::size_t p = begin + 1;
   while (p < end && !IsBlankByte(bytes[p]) && bytes[p] != '/') ++p;  // the tag name
   while (p < end) {
@@ -82,7 +83,6 @@ std::vector<RawAttribute> SplitStartTag(std::string_view bytes, std::size_t begi
     }
     out.push_back(std::move(attribute));
   }
-  return out;
 }
 
 bool LooksLikePicture(TextView name) {
@@ -167,13 +167,14 @@ std::vector<Text> SrcsetUrls(TextView value) {
   return urls;
 }
 
-// Appends `c` (with the low half of a pair at t[i + 1]) to `out` in UTF-8;
-// gives the units taken. A lone half becomes U+FFFD, as in Utf8FromText.
-std::size_t AppendUtf8(TextView t, std::size_t i, std::string& out) {
+// Writes t[i] (with the low half of a pair at t[i + 1]) at `o` in UTF-8,
+// at most 3 bytes a unit; gives the units taken. A lone half becomes
+// U+FFFD, as in Utf8FromText.
+std::size_t PutUtf8(TextView t, std::size_t i, char*& o) {
   char32_t c = t[i];
   std::size_t taken = 1;
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    *o++ = static_cast<char>(c);
     return 1;
   }
   if (c >= 0xD800 && c <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
@@ -183,16 +184,16 @@ std::size_t AppendUtf8(TextView t, std::size_t i, std::string& out) {
     c = 0xFFFD;
   }
   if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
+    *o++ = static_cast<char>(0xC0 | (c >> 6));
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<char>(0xE0 | (c >> 12));
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<char>(0xF0 | (c >> 18));
+    *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   }
-  out += static_cast<char>(0x80 | (c & 0x3F));
+  *o++ = static_cast<char>(0x80 | (c & 0x3F));
   return taken;
 }
 
@@ -256,7 +257,9 @@ class PageReader {
   // numbers count the lines cut out.
   void Shorten(TextView t) {
     static constexpr std::size_t kShortestCut = 24;
-    bytes_.reserve(t.size() + t.size() / 2);
+    bytes_.resize(3 * t.size());
+    char* const first = bytes_.data();
+    char* o = first;
     bool inStyle = false;
     for (std::size_t i = 0; i < t.size();) {
       const char16_t c = t[i];
@@ -270,8 +273,8 @@ class PageReader {
           inStyle = false;
         }
       }
-      if (c == u'\n') newlines_.push_back(bytes_.size());
-      i += AppendUtf8(t, i, bytes_);
+      if (c == u'\n') newlines_.push_back(static_cast<std::size_t>(o - first));
+      i += PutUtf8(t, i, o);
       if (c != u'>' || inStyle) continue;
       std::size_t end = i;
       bool blank = true, whole = false;
@@ -284,13 +287,14 @@ class PageReader {
       if (whole || blank || end == t.size() || end - i < kShortestCut) continue;
       std::size_t keep = std::min(lastSeen, end - 3);
       if (keep > i && t[keep] >= 0xDC00 && t[keep] <= 0xDFFF) --keep;  // not half a pair
-      const std::size_t cutAt = bytes_.size();
+      const auto cutAt = static_cast<std::size_t>(o - first);
       for (std::size_t u = i; u < keep; ++u) {
         if (t[u] == u'\n') newlines_.push_back(cutAt);
       }
       cuts_.push_back(cutAt);
       i = keep;
     }
+    bytes_.resize(static_cast<std::size_t>(o - first));
   }
 
   // Whether a cut lies in (from, to] of the bytes.
@@ -353,17 +357,13 @@ class PageReader {
     if (tag == "style") inStyle_ = true, styleStart_ = end;
     if (!atts) return;
 
-    std::vector<RawAttribute> raw;
-    if (begin != std::string::npos) raw = SplitStartTag(bytes_, begin, end);
+    std::vector<RawAttribute>& raw = raw_;
+    raw.clear();
+    if (begin != std::string::npos) SplitStartTag(bytes_, begin, end, raw);
     std::size_t nextRaw = 0;
 
-    struct Attribute {
-      std::string name;
-      Text value;
-      Text written;
-      int line;
-    };
-    std::vector<Attribute> attributes;
+    std::vector<Attribute>& attributes = attributes_;
+    attributes.clear();
     for (const xmlChar** a = atts; a[0]; a += 2) {
       Attribute attribute{reinterpret_cast<const char*>(a[0]), FromXml(a[1]), {}, 0};
       std::size_t r = nextRaw;
@@ -416,8 +416,8 @@ class PageReader {
       if (!codebase.empty() && codebase.back() != u'/') codebase += u'/';
     }
     for (const Attribute& a : attributes) {
-      const Text name = TextFromUtf8(a.name);
       const std::string_view n = a.name;
+      const Text name = IsLinkAttribute(n) ? TextFromUtf8(n) : Text();
       if (n == "href") {
         Add(a.line, a.value, name, a.written,
             sheetLink ? LinkSource::kStyleSheetLink : LinkSource::kAttribute);
@@ -499,6 +499,22 @@ class PageReader {
                       written == attribute + u"=\"";
     links_.links.push_back(
         {line, std::move(value), std::move(attribute), written, source, read});
+  }
+
+  // The attributes of the start tag at hand, kept from tag to tag.
+  struct Attribute {
+    std::string name;
+    Text value;
+    Text written;
+    int line;
+  };
+  std::vector<Attribute> attributes_;
+  std::vector<RawAttribute> raw_;
+
+  static bool IsLinkAttribute(std::string_view n) {
+    return n == "href" || n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
+           n == "poster" || n == "action" || n == "data" || n == "codebase" || n == "srcset" ||
+           n == "archive" || n == "onmouseover" || n == "onmouseout";
   }
 
   std::string bytes_;
