@@ -113,7 +113,7 @@ done
 echo
 limits=(
   "gen_random 805306368 524288 768 MB page, 512 MB limit: its bytes do not fit"
-  "gen_random 314572800 1048576 300 MB page, 1 GB limit: its bytes fit, their text does not"
+  "gen_random 314572800 655360 300 MB page, 640 MB limit: its bytes fit, their text does not"
   "gen_src 52428800 524288 50 MB of src=\", 512 MB limit: the lists of missing targets do not fit"
 )
 failed=0

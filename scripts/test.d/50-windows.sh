@@ -49,6 +49,7 @@ echo "Starting Wine in $WINEPREFIX"
 # One Wine server for the whole stage rather than one per program: no
 # program then starts while the server of the one before shuts down (once,
 # in a full run, the runner's output came back empty).
+mkdir -p "$WINEPREFIX"  # the server starts in it; wineboot fills it
 wineserver -p
 timeout 300 wine wineboot --init >/dev/null 2>&1 || {
   echo "wineboot failed or timed out" >&2
