@@ -175,7 +175,7 @@ Outcome Run(const Options& options, std::ostream& notices) {
         present.push_back(page);
       }
     }
-    outcome.serverWarnings = CheckForServer(outcome.targetFolder, present);
+    outcome.serverWarnings = CheckForServer(outcome.targetFolder, present, options.jobs);
   }
   return outcome;
 }

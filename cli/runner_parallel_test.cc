@@ -14,12 +14,18 @@ using hlc::testing::TempFolder;
 using testing::Result;
 using testing::RunCli;
 
-void ExpectSameReportWithEveryJobCount(const Text& folder) {
-  const Result alone = RunCli({u"--json", u"--jobs", u"1", u"--search", u"img", folder});
+// `also`: further options for every run ("--server-check").
+void ExpectSameReportWithEveryJobCount(const Text& folder, const std::vector<Text>& also = {}) {
+  auto run = [&](const char16_t* jobs) {
+    std::vector<Text> arguments = also;
+    arguments.insert(arguments.end(), {u"--json", u"--jobs", jobs, u"--search", u"img", folder});
+    return RunCli(arguments);
+  };
+  const Result alone = run(u"1");
   ASSERT_LE(alone.status, 1) << alone.err;
   for (int round = 0; round < 3; ++round) {
     for (const char16_t* jobs : {u"2", u"8"}) {
-      const Result r = RunCli({u"--json", u"--jobs", jobs, u"--search", u"img", folder});
+      const Result r = run(jobs);
       EXPECT_EQ(r.out, alone.out) << Utf8FromText(jobs) << " jobs, round " << round;
       EXPECT_EQ(r.err, alone.err);
       EXPECT_EQ(r.status, alone.status);
@@ -35,6 +41,18 @@ TEST(RunnerParallelTest, BenchSiteSameReport) {
   TempFolder site;
   hlc::bench::WriteBenchSite(site.path(), 150, 3000);
   ExpectSameReportWithEveryJobCount(site.text());
+}
+
+// The server check's warnings too, on pages with fragments into later and
+// earlier pages, style sheets and missing targets.
+TEST(RunnerParallelTest, SampleSiteSameServerWarnings) {
+  ExpectSameReportWithEveryJobCount(TextFromUtf8(HLC_SAMPLE_SITE), {u"--server-check"});
+}
+
+TEST(RunnerParallelTest, BenchSiteSameServerWarnings) {
+  TempFolder site;
+  hlc::bench::WriteBenchSite(site.path(), 150, 3000);
+  ExpectSameReportWithEveryJobCount(site.text(), {u"--server-check"});
 }
 
 TEST(RunnerParallelTest, JobsMustBeAPositiveCount) {

@@ -47,9 +47,10 @@ struct RawAttribute {
   std::size_t offset;        // of the name, in the page's bytes
 };
 
-std::vector<RawAttribute> SplitStartTag(std::string_view bytes, std::size_t begin,
-                                        std::size_t end) {
-  std::vector<RawAttribute> out;
+// Into `out`, which a reader keeps from tag to tag.
+void SplitStartTag(std::string_view bytes, std::size_t begin, std::size_t end,
+                   std::vector<RawAttribute>& out) {
+  out.clear();
   std::size_t p = begin + 1;
   while (p < end && !IsBlankByte(bytes[p]) && bytes[p] != '/') ++p;  // the tag name
   while (p < end) {
@@ -82,7 +83,6 @@ std::vector<RawAttribute> SplitStartTag(std::string_view bytes, std::size_t begi
     }
     out.push_back(std::move(attribute));
   }
-  return out;
 }
 
 bool LooksLikePicture(TextView name) {
@@ -167,15 +167,57 @@ std::vector<Text> SrcsetUrls(TextView value) {
   return urls;
 }
 
+// Writes t[i] (with the low half of a pair at t[i + 1]) at `o` in UTF-8,
+// at most 3 bytes a unit; gives the units taken. A lone half becomes
+// U+FFFD, as in Utf8FromText.
+std::size_t PutUtf8(TextView t, std::size_t i, char*& o) {
+  char32_t c = t[i];
+  std::size_t taken = 1;
+  if (c < 0x80) {
+    *o++ = static_cast<char>(c);
+    return 1;
+  }
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+    taken = 2;
+  } else if (c >= 0xD800 && c <= 0xDFFF) {
+    c = 0xFFFD;
+  }
+  if (c < 0x800) {
+    *o++ = static_cast<char>(0xC0 | (c >> 6));
+  } else if (c < 0x10000) {
+    *o++ = static_cast<char>(0xE0 | (c >> 12));
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  } else {
+    *o++ = static_cast<char>(0xF0 | (c >> 18));
+    *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  return taken;
+}
+
+bool StartsWithIgnoringAsciiCase(TextView s, std::size_t at, TextView word) {
+  return s.size() - at >= word.size() && EqualsIgnoringAsciiCase(s.substr(at, word.size()), word);
+}
+
 class PageReader {
  public:
-  explicit PageReader(TextView pageText) : bytes_(Utf8FromText(pageText)) {
-    for (std::size_t at = 0; (at = bytes_.find('\n', at)) != std::string::npos; ++at) {
-      newlines_.push_back(at);
+  // `shortened`: the page's text runs passed to the parser cut short (see
+  // Shorten); the reading is the same, or Read says it cannot be.
+  PageReader(TextView pageText, bool shortened) {
+    if (shortened) {
+      Shorten(pageText);
+    } else {
+      bytes_ = Utf8FromText(pageText);
+      for (std::size_t at = 0; (at = bytes_.find('\n', at)) != std::string::npos; ++at) {
+        newlines_.push_back(at);
+      }
     }
   }
 
-  PageLinks Read() {
+  /// Null when a cut text run turned out not to be text to the parser.
+  std::optional<PageLinks> Read() {
     static std::once_flag initialized;
     std::call_once(initialized, [] { xmlInitParser(); });
     htmlParserCtxtPtr ctxt =
@@ -195,6 +237,7 @@ class PageReader {
                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOIMPLIED);
     htmlParseDocument(ctxt);
     htmlFreeParserCtxt(ctxt);
+    if (cutInMarkup_) return std::nullopt;
     std::sort(links_.anchors.begin(), links_.anchors.end());
     links_.anchors.erase(std::unique(links_.anchors.begin(), links_.anchors.end()),
                          links_.anchors.end());
@@ -202,6 +245,64 @@ class PageReader {
   }
 
  private:
+  // The parser spends most of a page's time on its text between the tags,
+  // a character at a time, and the reading needs none of it. So a run of
+  // text after a ">", up to the next "<" or ">", goes to the parser cut to
+  // its last characters: still not blank when it was not (which is all the
+  // parser asks of text), and still ending as it did, so a comment still
+  // ends at its "-->" or "--!>". Runs with quotes or NUL stay whole, and so
+  // does everything in <style>, whose text is read. Where the ">" stood
+  // inside a start tag's quoted value, the cut is in the tag: the value
+  // holds a ">", Read sees it and the page is read again uncut. Line
+  // numbers count the lines cut out.
+  void Shorten(TextView t) {
+    static constexpr std::size_t kShortestCut = 24;
+    bytes_.resize(3 * t.size());
+    char* const first = bytes_.data();
+    char* o = first;
+    bool inStyle = false;
+    for (std::size_t i = 0; i < t.size();) {
+      const char16_t c = t[i];
+      if (c == u'<') {
+        if (StartsWithIgnoringAsciiCase(t, i + 1, u"style")) {
+          const std::size_t after = i + 6;
+          if (after == t.size() || IsBlank(t[after]) || t[after] == u'>' || t[after] == u'/') {
+            inStyle = true;
+          }
+        } else if (StartsWithIgnoringAsciiCase(t, i + 1, u"/style")) {
+          inStyle = false;
+        }
+      }
+      if (c == u'\n') newlines_.push_back(static_cast<std::size_t>(o - first));
+      i += PutUtf8(t, i, o);
+      if (c != u'>' || inStyle) continue;
+      std::size_t end = i;
+      bool blank = true, whole = false;
+      std::size_t lastSeen = i;  // the last character that is not blank
+      for (; end < t.size() && t[end] != u'<' && t[end] != u'>'; ++end) {
+        const char16_t u = t[end];
+        if (u == u'"' || u == u'\'' || u == 0) whole = true;
+        if (!IsBlank(u)) blank = false, lastSeen = end;
+      }
+      if (whole || blank || end == t.size() || end - i < kShortestCut) continue;
+      std::size_t keep = std::min(lastSeen, end - 3);
+      if (keep > i && t[keep] >= 0xDC00 && t[keep] <= 0xDFFF) --keep;  // not half a pair
+      const auto cutAt = static_cast<std::size_t>(o - first);
+      for (std::size_t u = i; u < keep; ++u) {
+        if (t[u] == u'\n') newlines_.push_back(cutAt);
+      }
+      cuts_.push_back(cutAt);
+      i = keep;
+    }
+    bytes_.resize(static_cast<std::size_t>(o - first));
+  }
+
+  // Whether a cut lies in (from, to] of the bytes.
+  bool CutWithin(std::size_t from, std::size_t to) const {
+    auto it = std::upper_bound(cuts_.begin(), cuts_.end(), from);
+    return it != cuts_.end() && *it <= to;
+  }
+
   int LineAt(std::size_t offset) const {
     return 1 + static_cast<int>(std::lower_bound(newlines_.begin(), newlines_.end(), offset) -
                                 newlines_.begin());
@@ -212,7 +313,10 @@ class PageReader {
   }
   static void EndElement(void* data, const xmlChar* name) {
     auto* reader = static_cast<PageReader*>(data);
-    if (std::strcmp(reinterpret_cast<const char*>(name), "style") == 0) reader->inStyle_ = false;
+    if (std::strcmp(reinterpret_cast<const char*>(name), "style") == 0) {
+      reader->inStyle_ = false;
+      if (reader->CutWithin(reader->styleStart_, reader->Offset())) reader->cutInMarkup_ = true;
+    }
   }
   static void RawText(void* data, const xmlChar* text, int length) {
     static_cast<PageReader*>(data)->OnRawText(reinterpret_cast<const char*>(text), length);
@@ -240,23 +344,26 @@ class PageReader {
 
   void OnStartElement(const char* element, const xmlChar** atts) {
     const std::string_view tag(element);
-    if (tag == "style") inStyle_ = true;
-    if (!atts) return;
-
     // The start tag's bytes: the parser stands at its closing ">".
     const std::size_t end = std::min(Offset(), bytes_.size());
     const std::size_t begin = end == 0 ? std::string::npos : bytes_.rfind('<', end - 1);
-    std::vector<RawAttribute> raw;
-    if (begin != std::string::npos) raw = SplitStartTag(bytes_, begin, end);
+    // A ">" in a value may be where a run was cut: the value would not be
+    // the page's. Such pages are read again uncut.
+    if (atts && !cuts_.empty() && cuts_.front() <= end) {
+      for (const xmlChar** a = atts; a[0]; a += 2) {
+        if (a[1] && std::strchr(reinterpret_cast<const char*>(a[1]), '>')) cutInMarkup_ = true;
+      }
+    }
+    if (tag == "style") inStyle_ = true, styleStart_ = end;
+    if (!atts) return;
+
+    std::vector<RawAttribute>& raw = raw_;
+    raw.clear();
+    if (begin != std::string::npos) SplitStartTag(bytes_, begin, end, raw);
     std::size_t nextRaw = 0;
 
-    struct Attribute {
-      std::string name;
-      Text value;
-      Text written;
-      int line;
-    };
-    std::vector<Attribute> attributes;
+    std::vector<Attribute>& attributes = attributes_;
+    attributes.clear();
     for (const xmlChar** a = atts; a[0]; a += 2) {
       Attribute attribute{reinterpret_cast<const char*>(a[0]), FromXml(a[1]), {}, 0};
       std::size_t r = nextRaw;
@@ -309,8 +416,8 @@ class PageReader {
       if (!codebase.empty() && codebase.back() != u'/') codebase += u'/';
     }
     for (const Attribute& a : attributes) {
-      const Text name = TextFromUtf8(a.name);
       const std::string_view n = a.name;
+      const Text name = IsLinkAttribute(n) ? TextFromUtf8(n) : Text();
       if (n == "href") {
         Add(a.line, a.value, name, a.written,
             sheetLink ? LinkSource::kStyleSheetLink : LinkSource::kAttribute);
@@ -394,10 +501,29 @@ class PageReader {
         {line, std::move(value), std::move(attribute), written, source, read});
   }
 
+  // The attributes of the start tag at hand, kept from tag to tag.
+  struct Attribute {
+    std::string name;
+    Text value;
+    Text written;
+    int line;
+  };
+  std::vector<Attribute> attributes_;
+  std::vector<RawAttribute> raw_;
+
+  static bool IsLinkAttribute(std::string_view n) {
+    return n == "href" || n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
+           n == "poster" || n == "action" || n == "data" || n == "codebase" || n == "srcset" ||
+           n == "archive" || n == "onmouseover" || n == "onmouseout";
+  }
+
   std::string bytes_;
-  std::vector<std::size_t> newlines_;
+  std::vector<std::size_t> newlines_;  // a cut one where its run was cut
+  std::vector<std::size_t> cuts_;      // where text runs were cut, in order
   htmlParserCtxtPtr ctxt_ = nullptr;
   bool inStyle_ = false;
+  std::size_t styleStart_ = 0;
+  bool cutInMarkup_ = false;
   PageLinks links_;
 };
 
@@ -407,7 +533,10 @@ bool PageLinks::HasAnchor(TextView name) const {
   return std::binary_search(anchors.begin(), anchors.end(), name);
 }
 
-PageLinks ReadPageLinks(TextView pageText) { return PageReader(pageText).Read(); }
+PageLinks ReadPageLinks(TextView pageText) {
+  if (std::optional<PageLinks> links = PageReader(pageText, true).Read()) return std::move(*links);
+  return *PageReader(pageText, false).Read();
+}
 
 std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine) {
   std::vector<FoundLink> out;

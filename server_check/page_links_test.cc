@@ -121,6 +121,33 @@ TEST(ReadPageLinks, NonAsciiValuesAndLongPages) {
   EXPECT_EQ(Rows(links), (std::vector<std::string>{"5002 src [src=\"] 写真.jpg read"}));
 }
 
+// Long runs of text, where the reading passes the parser less of them: the
+// links and their lines are those of the whole text, also where a ">" stands
+// in a comment, a style sheet or a quoted value.
+TEST(ReadPageLinks, LongTextBetweenTags) {
+  const std::string words = "ことばことばことばことばことばことば words words\n";
+  const std::string page =
+      "<p>" + words + words + "</p><img src=\"1.gif\">\n" +
+      "<!-- old > " + words + "<img src=\"in-comment.gif\"> " + words + "-->\n" +
+      "<style>ul > li { background: url(li.gif) } " + words + "</style>\n" +
+      "<p>" + words + "&amp; " + words + "<img src=\"2.gif\"></p>\n" +
+      "<!-- " + words + " --!> " + words + "<img src=\"3.gif\"> \U0001F600" + words +
+      "<img src=\"4.gif\">";
+  EXPECT_EQ(Rows(Read(page.c_str())), (std::vector<std::string>{
+                                          "3 src [src=\"] 1.gif read",
+                                          "7 style [url(] li.gif",
+                                          "11 src [src=\"] 2.gif read",
+                                          "14 src [src=\"] 3.gif read",
+                                          "15 src [src=\"] 4.gif read",
+                                      }));
+  // The "<" in the value is taken for the tag's start, as in a short page.
+  const std::string value = "<p>" + words + "</p><a href=\"x.htm?a>" + words + "<b\">a</a>" +
+                            words + "<img src=\"5.gif\">";
+  EXPECT_EQ(Rows(Read(value.c_str())),
+            (std::vector<std::string>{"3 href [] x.htm?a>" + Utf8FromText(ToLineForm(T(words))) + "<b",
+                                      "4 src [src=\"] 5.gif read"}));
+}
+
 TEST(ReadStyleUrls, UrlsAndImportsWithTheirLines) {
   const std::vector<FoundLink> urls = ReadStyleUrls(
       u"@import \"base.css\";\r\n/* url(x.gif)\r\n */ a { b: url(y.gif) }\r\n"

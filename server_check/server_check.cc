@@ -1,20 +1,18 @@
 #include "server_check/server_check.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 #include "analysis/link_check.h"
 #include "analysis/page_text.h"
+#include "analysis/parallel_pipeline.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "server_check/page_links.h"
@@ -50,80 +48,6 @@ PageReading ReadPage(const Text& path, const Text& name) {
   }
   return reading;
 }
-
-// Loading, parsing and resolving, the costly part, as an ordered pipeline:
-// pages are taken in order, read on `threads` threads, and handed back in
-// order by Take. At most `window` readings wait to be taken, so memory stays
-// that of a few pages whatever the site's size.
-class PageReadings {
- public:
-  PageReadings(const SiteFiles& site, const std::vector<Text>& pages, unsigned threads)
-      : site_(site), pages_(pages), slots_(pages.size()) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, pages.size()));
-    window_ = 4 * static_cast<std::size_t>(threads);
-    if (threads > 1) {
-      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
-    }
-  }
-  ~PageReadings() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    room_.notify_all();
-  }  // the workers join after this
-
-  /// The reading of page `i`; pages are taken in order, each once.
-  PageReading Take(std::size_t i) {
-    if (workers_.empty()) return ReadPage(site_.SystemPath(pages_[i]), pages_[i]);
-    std::unique_lock lock(mutex_);
-    waitingFor_ = i;
-    ready_.wait(lock, [&] { return slots_[i].has_value(); });
-    PageReading reading = std::move(*slots_[i]);
-    slots_[i].reset();
-    taken_ = i + 1;
-    lock.unlock();
-    room_.notify_one();
-    return reading;
-  }
-
- private:
-  void Work() {
-    while (true) {
-      std::size_t i;
-      {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] {
-          return stop_ || next_ >= pages_.size() || next_ < taken_ + window_;
-        });
-        if (stop_ || next_ >= pages_.size()) return;
-        i = next_++;
-      }
-      PageReading reading = ReadPage(site_.SystemPath(pages_[i]), pages_[i]);
-      bool awaited;
-      {
-        std::lock_guard lock(mutex_);
-        slots_[i] = std::move(reading);
-        awaited = waitingFor_ == i;
-      }
-      if (awaited) ready_.notify_one();
-    }
-  }
-
-  const SiteFiles& site_;
-  const std::vector<Text>& pages_;
-  std::mutex mutex_;
-  std::condition_variable ready_;  // a reading is done (the taker waits)
-  std::condition_variable room_;   // a reading was taken (workers wait)
-  std::vector<std::optional<PageReading>> slots_;  // done, not yet taken
-  std::size_t next_ = 0;   // the next page to read
-  std::size_t taken_ = 0;  // pages handed back so far
-  std::size_t waitingFor_ = SIZE_MAX;
-  std::size_t window_ = 1;
-  bool stop_ = false;
-  std::vector<std::jthread> workers_;  // last: joined before the rest goes
-};
 
 bool EndsWithIgnoringCase(TextView name, TextView ending) {
   return name.size() >= ending.size() &&
@@ -168,7 +92,10 @@ struct Visit {
 class LinkWalk {
  public:
   LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads)
-      : folder_(folder), pages_(pages), site_(folder), readings_(site_, pages, threads),
+      : folder_(folder),
+        pages_(pages),
+        site_(folder),
+        threads_(threads > 0 ? threads : HardwareThreads()),
         anchors_(pages.size()) {
     for (std::size_t i = 0; i < pages_.size(); ++i) pageIndex_.emplace(pages_[i], i);
   }
@@ -179,37 +106,93 @@ class LinkWalk {
   /// name and, for a page, its reading.
   void Run(const std::function<void(const Visit&)>& visit,
            const std::function<void(const Text& file, const PageReading* page)>& fileDone) {
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-      PageReading reading = readings_.Take(i);
-      if (!reading.read) continue;
-      std::vector<std::pair<Text, FoundLink>> sheets;
-      for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
-        const FoundLink& link = reading.links.links[l];
-        const ServerUrl& url = reading.urls[l];
-        visit({pages_[i], link, url, false});
-        if (IsSheet(link, url)) sheets.emplace_back(url.path, link);
-      }
-      fileDone(pages_[i], &reading);
-      anchors_[i] = std::move(reading.links.anchors);
-      for (const auto& [path, link] : sheets) WalkSheet(path, link, visit, fileDone);
-    }
+    struct Item {
+      std::size_t index = 0;
+      PageReading reading;
+    };
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(threads_, pages_.size()));
+    std::size_t next = 0;
+    // Loading, parsing and resolving, the costly part, on every thread; the
+    // walk itself in page order on this one. Four pages per thread keep the
+    // threads busy and bound what waits to be walked.
+    ParallelPipeline<Item>(
+        4 * std::size_t{threads}, threads,
+        [&](FlowControl& flow) {
+          Item item;
+          if (next == pages_.size()) {
+            flow.Stop();
+          } else {
+            item.index = next++;
+          }
+          return item;
+        },
+        [&](Item& item) {
+          const Text& name = pages_[item.index];
+          item.reading = ReadPage(site_.SystemPath(name), name);
+        },
+        [&](Item& item) { Walk(item.index, item.reading, visit, fileDone); });
   }
 
-  /// The anchors of the page at `path` (sorted), read when it is none of the
-  /// pages; null when it cannot be read. For pages of the walk: once walked.
-  const std::vector<Text>* AnchorsOf(const Text& path) {
+  /// Whether the page at `path` has an id or name `name`, as far as the
+  /// walk knows it now: a page of the walk once walked (or being walked),
+  /// another page read when first asked for. Unknown when the page cannot
+  /// be read; for a page not walked yet its index.
+  struct AnchorAnswer {
+    std::optional<bool> found;
+    std::size_t laterPage = SIZE_MAX;
+  };
+  AnchorAnswer HasAnchor(const Text& path, TextView name) {
+    const std::uint64_t hash = AnchorHash(name);
     if (auto it = pageIndex_.find(path); it != pageIndex_.end()) {
-      return anchors_[it->second] ? &*anchors_[it->second] : nullptr;
+      if (it->second > walking_) return {std::nullopt, it->second};
+      return {HasAnchor(it->second, hash), SIZE_MAX};
     }
     auto [it, added] = otherPages_.try_emplace(path);
     if (added) {
       PageReading reading = ReadPage(site_.SystemPath(path), path);
-      if (reading.read) it->second = std::move(reading.links.anchors);
+      if (reading.read) it->second = AnchorHashes(reading.links.anchors);
     }
-    return it->second ? &*it->second : nullptr;
+    if (!it->second) return {};
+    return {std::binary_search(it->second->begin(), it->second->end(), hash), SIZE_MAX};
   }
 
+  /// For a page of the walk, once walked; unknown when it could not be read.
+  std::optional<bool> HasAnchor(std::size_t page, std::uint64_t hash) const {
+    if (!anchors_[page]) return std::nullopt;
+    return std::binary_search(anchors_[page]->begin(), anchors_[page]->end(), hash);
+  }
+
+  static std::uint64_t AnchorHash(TextView name) { return std::hash<TextView>{}(name); }
+
  private:
+  void Walk(std::size_t i, PageReading& reading, const std::function<void(const Visit&)>& visit,
+            const std::function<void(const Text&, const PageReading*)>& fileDone) {
+    walking_ = i;
+    if (!reading.read) return;
+    anchors_[i] = AnchorHashes(reading.links.anchors);
+    std::vector<std::pair<Text, FoundLink>> sheets;
+    for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
+      const FoundLink& link = reading.links.links[l];
+      const ServerUrl& url = reading.urls[l];
+      visit({pages_[i], link, url, false});
+      if (IsSheet(link, url)) sheets.emplace_back(url.path, link);
+    }
+    fileDone(pages_[i], &reading);
+    for (const auto& [path, link] : sheets) WalkSheet(path, link, visit, fileDone);
+  }
+
+  // Of a page walked only its anchors' hashes are kept, for the fragments
+  // of later links: a few bytes an anchor, whatever the page's size. Two
+  // names of one page that share a 64-bit hash are not to be expected.
+  using AnchorSet = std::vector<std::uint64_t>;
+  static AnchorSet AnchorHashes(const std::vector<Text>& anchors) {
+    AnchorSet hashes;
+    hashes.reserve(anchors.size());
+    for (const Text& anchor : anchors) hashes.push_back(AnchorHash(anchor));
+    std::sort(hashes.begin(), hashes.end());
+    return hashes;
+  }
+
   bool IsSheet(const FoundLink& link, const ServerUrl& url) {
     if (url.kind != ServerUrl::Kind::kLocal) return false;
     if (link.source != LinkSource::kStyleSheetLink &&
@@ -252,10 +235,11 @@ class LinkWalk {
   const Text& folder_;
   const std::vector<Text>& pages_;
   SiteFiles site_;
-  PageReadings readings_;
-  std::vector<std::optional<std::vector<Text>>> anchors_;  // of the pages walked
+  unsigned threads_;
+  std::vector<std::optional<AnchorSet>> anchors_;  // of the pages walked
+  std::size_t walking_ = 0;                        // the page walked now
   std::unordered_map<Text, std::size_t> pageIndex_;
-  std::map<Text, std::optional<std::vector<Text>>> otherPages_;
+  std::map<Text, std::optional<AnchorSet>> otherPages_;
   std::set<Text> walkedSheets_;
 };
 
@@ -322,17 +306,21 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
                                           unsigned threads) {
   LinkWalk walk(folder, pages, threads);
 
-  // One group of warnings per page or sheet. Fragments into other pages are
-  // looked up at the end, when every page has been walked.
-  std::vector<std::vector<ServerWarning>> groups(1);
+  // The warnings in one list, page or sheet after page or sheet; each one's
+  // group is sorted by line when it is done. Missing fragments come apart,
+  // in the order of their links, and join their groups at the end: one into
+  // a page not walked yet is known only once that page is.
+  std::vector<ServerWarning> all;
+  std::vector<std::size_t> groupStart{0};
   struct Fragment {
     std::size_t group;
-    ServerWarning warning;  // filed when the anchor is missing
-    Text page, name;
+    ServerWarning warning;
+    std::size_t laterPage = SIZE_MAX;  // the answer waits for this page
+    std::uint64_t hash = 0;
   };
   std::vector<Fragment> fragments;
   auto warn = [&](const Visit& v, WarningKind kind, Text detail) {
-    groups.back().push_back({v.file, v.link.line, kind, v.link.value, std::move(detail)});
+    all.push_back({v.file, v.link.line, kind, v.link.value, std::move(detail)});
   };
   auto visit = [&](const Visit& v) {
     using Kind = ServerUrl::Kind;
@@ -361,43 +349,61 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
           warn(v, WarningKind::kMissingOnServer, url.path + u" がありません");
         } else if (url.fragment && !url.fragment->empty() &&
                    !EqualsIgnoringAsciiCase(*url.fragment, u"top") && IsPagePath(url.path)) {
-          fragments.push_back({groups.size() - 1,
+          const LinkWalk::AnchorAnswer answer = walk.HasAnchor(url.path, *url.fragment);
+          if (answer.found.value_or(answer.laterPage == SIZE_MAX)) break;
+          fragments.push_back({groupStart.size() - 1,
                                {v.file, v.link.line, WarningKind::kMissingFragment, v.link.value,
                                 url.path + u" に id・name が \"" + *url.fragment +
                                     u"\" のものがありません"},
-                               url.path, *url.fragment});
+                               answer.laterPage, LinkWalk::AnchorHash(*url.fragment)});
         }
         break;
       }
     }
     if (!v.link.readByCheck) warn(v, WarningKind::kNotReadByCheck, NotReadDetail(v));
   };
+  auto byLine = [](const ServerWarning& a, const ServerWarning& b) {
+    return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+  };
   auto fileDone = [&](const Text& file, const PageReading* page) {
     if (page && page->links.declaredCharset) {
       const Text& declared = *page->links.declaredCharset;
       const Text read = ReadingFamily(page->decoding);
       if (CharsetFamily(declared) != read) {
-        groups.back().push_back({file, page->links.charsetLine, WarningKind::kCharset, declared,
-                                 u"charset=" + declared + u" と書かれていますが、" + read +
-                                     u" として読まれました"});
+        all.push_back({file, page->links.charsetLine, WarningKind::kCharset, declared,
+                       u"charset=" + declared + u" と書かれていますが、" + read +
+                           u" として読まれました"});
       }
     }
-    groups.emplace_back();
+    std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(groupStart.back()), all.end(),
+                     byLine);
+    groupStart.push_back(all.size());
   };
   walk.Run(visit, fileDone);
 
-  for (Fragment& f : fragments) {
-    const std::vector<Text>* anchors = walk.AnchorsOf(f.page);
-    if (anchors && !std::binary_search(anchors->begin(), anchors->end(), f.name)) {
-      groups[f.group].push_back(std::move(f.warning));
+  std::erase_if(fragments, [&](const Fragment& f) {
+    return f.laterPage != SIZE_MAX && walk.HasAnchor(f.laterPage, f.hash).value_or(true);
+  });
+  std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) {
+    return a.group != b.group ? a.group < b.group : a.warning.line < b.warning.line;
+  });
+  // Each group's fragments into the group, from the back, in place: no
+  // second list of every warning.
+  std::size_t read = all.size();
+  all.resize(all.size() + fragments.size());
+  std::size_t write = all.size();
+  for (std::size_t f = fragments.size(); f > 0;) {
+    const std::size_t group = fragments[f - 1].group;
+    const std::size_t start = groupStart[group];
+    const std::size_t end = groupStart[group + 1];
+    while (read > end) all[--write] = std::move(all[--read]);
+    while (f > 0 && fragments[f - 1].group == group) {
+      if (read > start && byLine(fragments[f - 1].warning, all[read - 1])) {
+        all[--write] = std::move(all[--read]);
+      } else {
+        all[--write] = std::move(fragments[--f].warning);
+      }
     }
-  }
-  std::vector<ServerWarning> all;
-  for (std::vector<ServerWarning>& group : groups) {
-    std::stable_sort(group.begin(), group.end(), [](const ServerWarning& a, const ServerWarning& b) {
-      return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-    });
-    std::move(group.begin(), group.end(), std::back_inserter(all));
   }
   return all;
 }

@@ -94,6 +94,7 @@ TEST_F(ServerCheckTest, TheNumberOfThreadsChangesNothing) {
   const std::vector<ServerWarning> one = CheckForServer(site_.text(), pages, 1);
   EXPECT_GT(one.size(), 40u);
   EXPECT_EQ(CheckForServer(site_.text(), pages, 2), one);
+  EXPECT_EQ(CheckForServer(site_.text(), pages, 8), one);
   EXPECT_EQ(CheckForServer(site_.text(), pages, 16), one);
 }
 
