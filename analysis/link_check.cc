@@ -58,6 +58,7 @@ struct PageCheck {
   // comes along and the filing thread scans it itself.
   std::optional<Text> text;
   std::exception_ptr failure;  // what ended the page's check, after `found`
+  std::unique_ptr<PageReadingHook::Reading> hookReading;  // for the run's hook
 };
 
 // A thread's memory of the targets it met last, in front of the shared
@@ -293,17 +294,22 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
         }
         return check;
       },
-      [&](PageCheck& check) { Examine(pages[check.index].name, check); },
-      [&](PageCheck& check) { File(pages[check.index].name, check); });
+      [&](PageCheck& check) { Examine(pages[check.index].name, check, hook_); },
+      [&](PageCheck& check) {
+        File(pages[check.index].name, check);
+        if (check.hookReading) {
+          hook_->Take(check.index, pages[check.index].name, std::move(check.hookReading));
+        }
+      });
 }
 
 void LinkCheckRun::CheckPageLinks(const Text& pageName) {
   PageCheck check;
-  Examine(pageName, check);
+  Examine(pageName, check, nullptr);
   File(pageName, check);
 }
 
-void LinkCheckRun::Examine(const Text& pageName, PageCheck& check) {
+void LinkCheckRun::Examine(const Text& pageName, PageCheck& check, PageReadingHook* hook) {
   try {
     const Text path = targetFolder_ + PathSeparator() + pageName;
     if (!FileIsPresent(path)) return;
@@ -324,6 +330,7 @@ void LinkCheckRun::Examine(const Text& pageName, PageCheck& check) {
       };
       tooMany = !ScanPage(page.text, &index, styleSheets_, take);
     }
+    if (hook != nullptr) check.hookReading = hook->Read(check.index, pageName, page);
     if (tooMany) {
       std::vector<PageCheck::Found>().swap(check.found);
       check.text = std::move(page.text);

@@ -14,6 +14,7 @@
 // calling thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,27 @@ class MissingPageNotice {
 /// The items of a page list with their selection, in list order.
 using PageItem = ListItem;
 
+struct PageText;
+
+/// A second reading of the pages that a run reads, done beside it so that
+/// no page is loaded twice.
+class PageReadingHook {
+ public:
+  /// What Read found in one page, handed to Take.
+  struct Reading {
+    virtual ~Reading() = default;
+  };
+  virtual ~PageReadingHook() = default;
+  /// On any thread, while `page` is at hand; `index` is the page's place in
+  /// the page list. A failure is the hook's own: it must not throw.
+  virtual std::unique_ptr<Reading> Read(std::size_t index, const Text& pageName,
+                                        const PageText& page) noexcept = 0;
+  /// On the calling thread, for each page that Read gave a reading of, in
+  /// list order, as the page is filed.
+  virtual void Take(std::size_t index, const Text& pageName,
+                    std::unique_ptr<Reading> reading) = 0;
+};
+
 class PageLinks;
 class RecentTargets;
 struct PageCheck;
@@ -70,6 +92,10 @@ class LinkCheckRun {
   /// Checks one page of the folder by its listed name, on the calling thread.
   void CheckPageLinks(const Text& pageName);
 
+  /// Lets `hook` read every page that CheckSelectedPages reads; null for
+  /// none. The hook outlives the runs.
+  void AlsoRead(PageReadingHook* hook) { hook_ = hook; }
+
   // The four scans; each hands every target it cuts out to RecordLink.
   void ScanSrc(const Text& pageName, TextView pageText);
   void ScanMouseOver(const Text& pageName, TextView pageText);
@@ -85,7 +111,7 @@ class LinkCheckRun {
  private:
   // The stages of one page: Examine may run on any thread, File only on the
   // calling thread, in page order.
-  void Examine(const Text& pageName, PageCheck& check);
+  void Examine(const Text& pageName, PageCheck& check, PageReadingHook* hook);
   void File(const Text& pageName, PageCheck& check);
   void FileTarget(const Text& pageName, KnownTarget& entry, bool exists);
   KnownTarget& Judged(TextView target, PageLinks& page, bool& exists);
@@ -97,6 +123,7 @@ class LinkCheckRun {
   LinkResults& results_;
   MissingPageNotice& notice_;
   unsigned jobs_;
+  PageReadingHook* hook_ = nullptr;
   // The run under way, while CheckSelectedPages runs; 0 otherwise.
   std::uint64_t run_ = 0;
   // Each thread's RecentTargets during the run.

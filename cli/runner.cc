@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "analysis/text_search.h"
 #include "cleanup/unreferenced_files.h"
@@ -154,6 +155,15 @@ Outcome Run(const Options& options, std::ostream& notices) {
 
   RecordingNotice notice(outcome.missingPages, notices);
   LinkCheckRun run(outcome.targetFolder, outcome.links, notice, options.jobs);
+  // The second reading takes each page from the link check as it is read.
+  std::optional<ServerCheckRun> serverCheck;
+  if (options.serverCheck) {
+    std::vector<Text> names;
+    names.reserve(pages.size());
+    for (const PageItem& page : pages) names.push_back(page.name);
+    serverCheck.emplace(outcome.targetFolder, std::move(names), options.jobs);
+    run.AlsoRead(&*serverCheck);
+  }
   RunStep(outcome.error, [&] { run.CheckSelectedPages(pages); });
   RunStep(outcome.listingError, [&] {
     outcome.unreferencedFiles = ListUnreferencedFiles(listed[1], outcome.links.linkTargets);
@@ -166,17 +176,7 @@ Outcome Run(const Options& options, std::ostream& notices) {
   }
   outcome.pages.reserve(pages.size());
   for (PageItem& page : pages) outcome.pages.push_back(std::move(page.name));
-  if (options.serverCheck) {
-    // Every page that the link check found, read a second time.
-    std::vector<Text> present;
-    for (const Text& page : outcome.pages) {
-      if (std::find(outcome.missingPages.begin(), outcome.missingPages.end(), page) ==
-          outcome.missingPages.end()) {
-        present.push_back(page);
-      }
-    }
-    outcome.serverWarnings = CheckForServer(outcome.targetFolder, present, options.jobs);
-  }
+  if (serverCheck) outcome.serverWarnings = serverCheck->Finish();
   return outcome;
 }
 

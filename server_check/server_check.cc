@@ -22,29 +22,40 @@
 namespace hlc {
 namespace {
 
-struct PageReading {
+}  // namespace
+
+struct ServerCheckRun::PageReading : PageReadingHook::Reading {
   bool read = false;
   PageLinks links;
   std::vector<ServerUrl> urls;  // one for each link
   PageDecoding decoding = PageDecoding::kCodePage;
 };
 
-// Reads the page `name` (folder-relative) from `path` and resolves its links.
+namespace {
+
+using PageReading = ServerCheckRun::PageReading;
+
+// Parses the page `name` (folder-relative) and resolves its links.
+void ReadLinks(const PageText& page, const Text& name, PageReading& reading) {
+  reading.decoding = page.decoding;
+  reading.links = ReadPageLinks(page.text);
+  const Text base = BaseOf(name, reading.links.base);
+  reading.urls.reserve(reading.links.links.size());
+  for (const FoundLink& link : reading.links.links) {
+    reading.urls.push_back(ResolveServerUrl(base, name, link.value));
+  }
+  reading.read = true;
+}
+
+// Loads the page `name` from `path` and reads it.
 PageReading ReadPage(const Text& path, const Text& name) {
   PageReading reading;
   try {
-    PageText page = LoadPageText(path);
-    reading.decoding = page.decoding;
-    reading.links = ReadPageLinks(page.text);
-    const Text base = BaseOf(name, reading.links.base);
-    reading.urls.reserve(reading.links.links.size());
-    for (const FoundLink& link : reading.links.links) {
-      reading.urls.push_back(ResolveServerUrl(base, name, link.value));
-    }
-    reading.read = true;
+    ReadLinks(LoadPageText(path), name, reading);
   } catch (const std::exception&) {
     // A page that cannot be read (PlatformError), or whose reading does not
     // fit in memory, is passed over; on a reading thread nothing may escape.
+    reading = PageReading();
   }
   return reading;
 }
@@ -91,27 +102,37 @@ struct Visit {
 // anchors only.
 class LinkWalk {
  public:
-  LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads)
+  using VisitLink = std::function<void(const Visit&)>;
+  using FileDone = std::function<void(const Text& file, const PageReading* page)>;
+
+  /// `visit` for each link; `fileDone` after each page or sheet, with its
+  /// name and, for a page, its reading.
+  LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads, VisitLink visit,
+           FileDone fileDone)
       : folder_(folder),
         pages_(pages),
         site_(folder),
         threads_(threads > 0 ? threads : HardwareThreads()),
+        visit_(std::move(visit)),
+        fileDone_(std::move(fileDone)),
         anchors_(pages.size()) {
     for (std::size_t i = 0; i < pages_.size(); ++i) pageIndex_.emplace(pages_[i], i);
   }
 
   SiteFiles& site() { return site_; }
 
-  /// `visit` for each link; `fileDone` after each page or sheet, with its
-  /// name and, for a page, its reading.
-  void Run(const std::function<void(const Visit&)>& visit,
-           const std::function<void(const Text& file, const PageReading* page)>& fileDone) {
+  /// The first page that is not walked yet, nor passed over.
+  std::size_t nextPage() const { return nextPage_; }
+
+  /// Reads and walks the pages from `first` on.
+  void Run(std::size_t first = 0) {
     struct Item {
       std::size_t index = 0;
       PageReading reading;
     };
-    const auto threads = static_cast<unsigned>(std::min<std::size_t>(threads_, pages_.size()));
-    std::size_t next = 0;
+    std::size_t next = std::min(first, pages_.size());
+    const auto threads =
+        static_cast<unsigned>(std::min<std::size_t>(threads_, pages_.size() - next));
     // Loading, parsing and resolving, the costly part, on every thread; the
     // walk itself in page order on this one. Four pages per thread keep the
     // threads busy and bound what waits to be walked.
@@ -130,7 +151,25 @@ class LinkWalk {
           const Text& name = pages_[item.index];
           item.reading = ReadPage(site_.SystemPath(name), name);
         },
-        [&](Item& item) { Walk(item.index, item.reading, visit, fileDone); });
+        [&](Item& item) { Walk(item.index, item.reading); });
+  }
+
+  /// Walks page `i`, read elsewhere. Pages are walked in list order; the
+  /// ones between the last walked and `i` are passed over.
+  void Walk(std::size_t i, PageReading& reading) {
+    walking_ = i;
+    nextPage_ = i + 1;
+    if (!reading.read) return;
+    anchors_[i] = AnchorHashes(reading.links.anchors);
+    std::vector<std::pair<Text, FoundLink>> sheets;
+    for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
+      const FoundLink& link = reading.links.links[l];
+      const ServerUrl& url = reading.urls[l];
+      visit_({pages_[i], link, url, false});
+      if (IsSheet(link, url)) sheets.emplace_back(url.path, link);
+    }
+    fileDone_(pages_[i], &reading);
+    for (const auto& [path, link] : sheets) WalkSheet(path, link);
   }
 
   /// Whether the page at `path` has an id or name `name`, as far as the
@@ -165,22 +204,6 @@ class LinkWalk {
   static std::uint64_t AnchorHash(TextView name) { return std::hash<TextView>{}(name); }
 
  private:
-  void Walk(std::size_t i, PageReading& reading, const std::function<void(const Visit&)>& visit,
-            const std::function<void(const Text&, const PageReading*)>& fileDone) {
-    walking_ = i;
-    if (!reading.read) return;
-    anchors_[i] = AnchorHashes(reading.links.anchors);
-    std::vector<std::pair<Text, FoundLink>> sheets;
-    for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
-      const FoundLink& link = reading.links.links[l];
-      const ServerUrl& url = reading.urls[l];
-      visit({pages_[i], link, url, false});
-      if (IsSheet(link, url)) sheets.emplace_back(url.path, link);
-    }
-    fileDone(pages_[i], &reading);
-    for (const auto& [path, link] : sheets) WalkSheet(path, link, visit, fileDone);
-  }
-
   // Of a page walked only its anchors' hashes are kept, for the fragments
   // of later links: a few bytes an anchor, whatever the page's size. Two
   // names of one page that share a 64-bit hash are not to be expected.
@@ -202,9 +225,7 @@ class LinkWalk {
     return site_.Find(url.path).found;
   }
 
-  void WalkSheet(const Text& path, const FoundLink& from,
-                 const std::function<void(const Visit&)>& visit,
-                 const std::function<void(const Text&, const PageReading*)>& fileDone) {
+  void WalkSheet(const Text& path, const FoundLink& from) {
     if (!walkedSheets_.insert(path).second) return;
     Text css;
     try {
@@ -225,19 +246,22 @@ class LinkWalk {
       link.readByCheck =
           std::find(checkNames.begin(), checkNames.end(), link.value) != checkNames.end();
       const ServerUrl url = ResolveServerUrl(base, path, link.value);
-      visit({path, link, url, true});
+      visit_({path, link, url, true});
       if (IsSheet(link, url)) nested.emplace_back(url.path, link);
     }
-    fileDone(path, nullptr);
-    for (const auto& [nestedPath, link] : nested) WalkSheet(nestedPath, link, visit, fileDone);
+    fileDone_(path, nullptr);
+    for (const auto& [nestedPath, link] : nested) WalkSheet(nestedPath, link);
   }
 
   const Text& folder_;
   const std::vector<Text>& pages_;
   SiteFiles site_;
   unsigned threads_;
+  VisitLink visit_;
+  FileDone fileDone_;
   std::vector<std::optional<AnchorSet>> anchors_;  // of the pages walked
   std::size_t walking_ = 0;                        // the page walked now
+  std::size_t nextPage_ = 0;
   std::unordered_map<Text, std::size_t> pageIndex_;
   std::map<Text, std::optional<AnchorSet>> otherPages_;
   std::set<Text> walkedSheets_;
@@ -302,51 +326,47 @@ bool BreaksOnServer(WarningKind kind) {
          kind == WarningKind::kMissingFragment;
 }
 
-std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
-                                          unsigned threads) {
-  LinkWalk walk(folder, pages, threads);
+// The warnings in one list, page or sheet after page or sheet; each one's
+// group is sorted by line when it is done. Missing fragments come apart, in
+// the order of their links, and join their groups at the end: one into a
+// page not walked yet is known only once that page is.
+struct ServerCheckRun::State {
+  State(Text folderPath, std::vector<Text> pageNames, unsigned threads)
+      : folder(std::move(folderPath)),
+        pages(std::move(pageNames)),
+        walk(
+            folder, pages, threads, [this](const Visit& v) { OnVisit(v); },
+            [this](const Text& file, const PageReading* page) { OnFileDone(file, page); }) {}
 
-  // The warnings in one list, page or sheet after page or sheet; each one's
-  // group is sorted by line when it is done. Missing fragments come apart,
-  // in the order of their links, and join their groups at the end: one into
-  // a page not walked yet is known only once that page is.
-  std::vector<ServerWarning> all;
-  std::vector<std::size_t> groupStart{0};
-  struct Fragment {
-    std::size_t group;
-    ServerWarning warning;
-    std::size_t laterPage = SIZE_MAX;  // the answer waits for this page
-    std::uint64_t hash = 0;
-  };
-  std::vector<Fragment> fragments;
-  auto warn = [&](const Visit& v, WarningKind kind, Text detail) {
+  void Warn(const Visit& v, WarningKind kind, Text detail) {
     all.push_back({v.file, v.link.line, kind, v.link.value, std::move(detail)});
-  };
-  auto visit = [&](const Visit& v) {
+  }
+
+  void OnVisit(const Visit& v) {
     using Kind = ServerUrl::Kind;
     const ServerUrl& url = v.url;
     switch (url.kind) {
       case Kind::kIgnored:
         return;
       case Kind::kExternal:
-        warn(v, WarningKind::kExternal, u"外部リンク (調べていません)");
+        Warn(v, WarningKind::kExternal, u"外部リンク (調べていません)");
         return;
       case Kind::kBackslash:
-        warn(v, WarningKind::kLocalPath, u"「\\」が区切りに使われています (サーバーでは「/」だけが区切りです)");
+        Warn(v, WarningKind::kLocalPath, u"「\\」が区切りに使われています (サーバーでは「/」だけが区切りです)");
         break;
       case Kind::kLocalPath:
-        warn(v, WarningKind::kLocalPath, u"このパソコンの中の場所です (サーバーにはありません)");
+        Warn(v, WarningKind::kLocalPath, u"このパソコンの中の場所です (サーバーにはありません)");
         break;
       case Kind::kAboveFolder:
-        warn(v, WarningKind::kLocalPath, u"調べるフォルダより上を指しています");
+        Warn(v, WarningKind::kLocalPath, u"調べるフォルダより上を指しています");
         break;
       case Kind::kLocal: {
-        const SiteFiles::Lookup found = walk.site().Find(url.path);
+        const SiteFiles::Lookup& found = walk.site().Find(url.path);
         if (found.otherCase) {
-          warn(v, WarningKind::kMissingOnServer,
+          Warn(v, WarningKind::kMissingOnServer,
                url.path + u": " + *found.otherCase + u" しかありません (大文字・小文字が違います)");
         } else if (!found.found) {
-          warn(v, WarningKind::kMissingOnServer, url.path + u" がありません");
+          Warn(v, WarningKind::kMissingOnServer, url.path + u" がありません");
         } else if (url.fragment && !url.fragment->empty() &&
                    !EqualsIgnoringAsciiCase(*url.fragment, u"top") && IsPagePath(url.path)) {
           const LinkWalk::AnchorAnswer answer = walk.HasAnchor(url.path, *url.fragment);
@@ -360,12 +380,14 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
         break;
       }
     }
-    if (!v.link.readByCheck) warn(v, WarningKind::kNotReadByCheck, NotReadDetail(v));
-  };
-  auto byLine = [](const ServerWarning& a, const ServerWarning& b) {
+    if (!v.link.readByCheck) Warn(v, WarningKind::kNotReadByCheck, NotReadDetail(v));
+  }
+
+  static bool ByLine(const ServerWarning& a, const ServerWarning& b) {
     return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-  };
-  auto fileDone = [&](const Text& file, const PageReading* page) {
+  }
+
+  void OnFileDone(const Text& file, const PageReading* page) {
     if (page && page->links.declaredCharset) {
       const Text& declared = *page->links.declaredCharset;
       const Text read = ReadingFamily(page->decoding);
@@ -376,36 +398,84 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
       }
     }
     std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(groupStart.back()), all.end(),
-                     byLine);
+                     ByLine);
     groupStart.push_back(all.size());
-  };
-  walk.Run(visit, fileDone);
+  }
 
-  std::erase_if(fragments, [&](const Fragment& f) {
-    return f.laterPage != SIZE_MAX && walk.HasAnchor(f.laterPage, f.hash).value_or(true);
-  });
-  std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) {
-    return a.group != b.group ? a.group < b.group : a.warning.line < b.warning.line;
-  });
-  // Each group's fragments into the group, from the back, in place: no
-  // second list of every warning.
-  std::size_t read = all.size();
-  all.resize(all.size() + fragments.size());
-  std::size_t write = all.size();
-  for (std::size_t f = fragments.size(); f > 0;) {
-    const std::size_t group = fragments[f - 1].group;
-    const std::size_t start = groupStart[group];
-    const std::size_t end = groupStart[group + 1];
-    while (read > end) all[--write] = std::move(all[--read]);
-    while (f > 0 && fragments[f - 1].group == group) {
-      if (read > start && byLine(fragments[f - 1].warning, all[read - 1])) {
-        all[--write] = std::move(all[--read]);
-      } else {
-        all[--write] = std::move(fragments[--f].warning);
+  std::vector<ServerWarning> Warnings() {
+    std::erase_if(fragments, [&](const Fragment& f) {
+      return f.laterPage != SIZE_MAX && walk.HasAnchor(f.laterPage, f.hash).value_or(true);
+    });
+    std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) {
+      return a.group != b.group ? a.group < b.group : a.warning.line < b.warning.line;
+    });
+    // Each group's fragments into the group, from the back, in place: no
+    // second list of every warning.
+    std::size_t read = all.size();
+    all.resize(all.size() + fragments.size());
+    std::size_t write = all.size();
+    for (std::size_t f = fragments.size(); f > 0;) {
+      const std::size_t group = fragments[f - 1].group;
+      const std::size_t start = groupStart[group];
+      const std::size_t end = groupStart[group + 1];
+      while (read > end) all[--write] = std::move(all[--read]);
+      while (f > 0 && fragments[f - 1].group == group) {
+        if (read > start && ByLine(fragments[f - 1].warning, all[read - 1])) {
+          all[--write] = std::move(all[--read]);
+        } else {
+          all[--write] = std::move(fragments[--f].warning);
+        }
       }
     }
+    return std::move(all);
   }
-  return all;
+
+  struct Fragment {
+    std::size_t group;
+    ServerWarning warning;
+    std::size_t laterPage = SIZE_MAX;  // the answer waits for this page
+    std::uint64_t hash = 0;
+  };
+  const Text folder;
+  const std::vector<Text> pages;
+  std::vector<ServerWarning> all;
+  std::vector<std::size_t> groupStart{0};
+  std::vector<Fragment> fragments;
+  LinkWalk walk;
+};
+
+ServerCheckRun::ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads)
+    : state_(std::make_unique<State>(std::move(folder), std::move(pages), threads)) {}
+
+ServerCheckRun::~ServerCheckRun() = default;
+
+std::unique_ptr<PageReadingHook::Reading> ServerCheckRun::Read(std::size_t, const Text& pageName,
+                                                               const PageText& page) noexcept {
+  try {
+    auto reading = std::make_unique<PageReading>();
+    try {
+      ReadLinks(page, pageName, *reading);
+    } catch (const std::exception&) {
+      *reading = PageReading();  // passed over, as when its loading fails
+    }
+    return reading;
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // passed over, as a reading that does not fit in memory
+  }
+}
+
+void ServerCheckRun::Take(std::size_t index, const Text&, std::unique_ptr<Reading> reading) {
+  state_->walk.Walk(index, static_cast<PageReading&>(*reading));
+}
+
+std::vector<ServerWarning> ServerCheckRun::Finish() {
+  state_->walk.Run(state_->walk.nextPage());
+  return state_->Warnings();
+}
+
+std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
+                                          unsigned threads) {
+  return ServerCheckRun(folder, pages, threads).Finish();
 }
 
 std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,
@@ -414,8 +484,8 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
   for (const Text& file : files) byFoldedName.emplace(LowerCaseText(file), &file);
   std::vector<FileUse> uses;
   if (files.empty()) return uses;
-  LinkWalk walk(folder, pages, threads);
-  walk.Run(
+  LinkWalk walk(
+      folder, pages, threads,
       [&](const Visit& v) {
         if (v.url.kind != ServerUrl::Kind::kLocal || v.url.path.empty() ||
             v.url.path.find(u'/') != Text::npos) {
@@ -425,6 +495,7 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
         for (auto it = from; it != to; ++it) uses.push_back({*it->second, v.file, v.link.line});
       },
       [](const Text&, const PageReading*) {});
+  walk.Run();
   return uses;
 }
 

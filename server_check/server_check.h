@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
+#include "analysis/link_check.h"
 #include "platform/text.h"
 
 namespace hlc {
@@ -45,6 +47,29 @@ struct ServerWarning {
 /// runs at once.
 std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
                                           unsigned threads = 0);
+
+/// The same warnings, from the pages as a link check run of the same page
+/// list reads them (LinkCheckRun::AlsoRead), so that each page is loaded
+/// once; Finish reads the pages that the run did not get to.
+class ServerCheckRun : public PageReadingHook {
+ public:
+  ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads = 0);
+  ~ServerCheckRun() override;
+
+  std::unique_ptr<Reading> Read(std::size_t index, const Text& pageName,
+                                const PageText& page) noexcept override;
+  void Take(std::size_t index, const Text& pageName, std::unique_ptr<Reading> reading) override;
+
+  /// Reads the pages after the last one taken (all of them when none was)
+  /// and gives the warnings, as CheckForServer does. Once only.
+  std::vector<ServerWarning> Finish();
+
+  struct PageReading;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 /// One link from a page (or a style sheet it links) to a file of the folder.
 struct FileUse {

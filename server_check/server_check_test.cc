@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "analysis/link_check.h"
+#include "platform/error.h"
 #include "test_support/temp_folder.h"
 
 namespace hlc {
@@ -96,6 +99,50 @@ TEST_F(ServerCheckTest, TheNumberOfThreadsChangesNothing) {
   EXPECT_EQ(CheckForServer(site_.text(), pages, 2), one);
   EXPECT_EQ(CheckForServer(site_.text(), pages, 8), one);
   EXPECT_EQ(CheckForServer(site_.text(), pages, 16), one);
+}
+
+// Fed with the pages as a link check run reads them, the second reading
+// gives what it gives alone, also when the run stops at a page that it
+// cannot open and the rest is read afterwards.
+TEST_F(ServerCheckTest, ReadAlongWithTheLinkCheckGivesTheSameWarningsPosix) {
+  class QuietNotice : public MissingPageNotice {
+    void Beep() override {}
+    void ShowMissingPage(const Text&, const Text&) override {}
+  };
+  std::vector<Text> pages;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".htm";
+    site_.Write(name, "<a href=\"p" + std::to_string(i + 7) + ".htm#s\">on</a>\n<a name=s></a>"
+                      "<img SRC=img/" + (i % 3 ? "logo.gif" : "Logo.gif") + ">\n");
+    pages.push_back(T(name));
+    if (i == 3) pages.push_back(u"missing.htm");
+  }
+  pages.push_back(u"index.html");
+  // A link to itself passes the presence test but cannot be opened.
+  std::filesystem::create_symlink("loop.htm", site_.path() / "loop.htm");
+  std::vector<Text> stopping = pages;
+  stopping.insert(stopping.begin() + 20, u"loop.htm");
+
+  for (const std::vector<Text>* list : {&pages, &stopping}) {
+    const std::vector<ServerWarning> alone = CheckForServer(site_.text(), *list, 1);
+    ASSERT_GT(alone.size(), 30u);
+    for (unsigned jobs : {1u, 2u, 8u}) {
+      SCOPED_TRACE(::testing::Message() << list->size() << " pages, " << jobs << " jobs");
+      ServerCheckRun server(site_.text(), *list, jobs);
+      LinkResults results;
+      QuietNotice notice;
+      LinkCheckRun run(site_.text(), results, notice, jobs);
+      run.AlsoRead(&server);
+      std::vector<PageItem> items;
+      for (const Text& name : *list) items.push_back({name, true});
+      if (list == &stopping) {
+        EXPECT_THROW(run.CheckSelectedPages(items), PlatformError);
+      } else {
+        run.CheckSelectedPages(items);
+      }
+      EXPECT_EQ(Rows(server.Finish()), Rows(alone));
+    }
+  }
 }
 
 TEST_F(ServerCheckTest, FileUsesIgnoreLetterCaseAndTakeInStyleSheets) {

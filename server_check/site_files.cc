@@ -37,10 +37,10 @@ const SiteFiles::Listing& SiteFiles::ListingOf(const Text& folderPath) {
   return listing;
 }
 
-SiteFiles::Lookup SiteFiles::Find(TextView path) {
-  auto [it, added] = lookups_.try_emplace(Text(path));
-  if (added) it->second = Search(path);
-  return it->second;
+const SiteFiles::Lookup& SiteFiles::Find(TextView path) {
+  if (auto it = lookups_.find(path); it != lookups_.end()) return it->second;
+  Lookup found = Search(path);
+  return lookups_.emplace(Text(path), std::move(found)).first->second;
 }
 
 SiteFiles::Lookup SiteFiles::Search(TextView path) {

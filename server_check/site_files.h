@@ -3,6 +3,7 @@
 // folder is listed once and kept.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -25,8 +26,8 @@ class SiteFiles {
   };
 
   /// `path`: folder-relative, "/" between levels, a folder ending in "/";
-  /// empty for the folder itself.
-  Lookup Find(TextView path);
+  /// empty for the folder itself. The answer stays as long as this.
+  const Lookup& Find(TextView path);
 
   /// The path of `path` on disk, in the system's spelling.
   Text SystemPath(TextView path) const;
@@ -42,7 +43,13 @@ class SiteFiles {
 
   Text folder_;
   std::map<Text, Listing> listings_;
-  std::unordered_map<Text, Lookup> lookups_;  // pages name the same files again and again
+  // Pages name the same files again and again: a known one is found by its
+  // text, without a copy of it.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(TextView path) const { return std::hash<TextView>{}(path); }
+  };
+  std::unordered_map<Text, Lookup, PathHash, std::equal_to<>> lookups_;
 };
 
 }  // namespace hlc
