@@ -5,6 +5,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,44 +23,6 @@
 
 namespace hlc {
 namespace {
-
-}  // namespace
-
-struct ServerCheckRun::PageReading : PageReadingHook::Reading {
-  bool read = false;
-  PageLinks links;
-  std::vector<ServerUrl> urls;  // one for each link
-  PageDecoding decoding = PageDecoding::kCodePage;
-};
-
-namespace {
-
-using PageReading = ServerCheckRun::PageReading;
-
-// Parses the page `name` (folder-relative) and resolves its links.
-void ReadLinks(const PageText& page, const Text& name, PageReading& reading) {
-  reading.decoding = page.decoding;
-  reading.links = ReadPageLinks(page.text);
-  const Text base = BaseOf(name, reading.links.base);
-  reading.urls.reserve(reading.links.links.size());
-  for (const FoundLink& link : reading.links.links) {
-    reading.urls.push_back(ResolveServerUrl(base, name, link.value));
-  }
-  reading.read = true;
-}
-
-// Loads the page `name` from `path` and reads it.
-PageReading ReadPage(const Text& path, const Text& name) {
-  PageReading reading;
-  try {
-    ReadLinks(LoadPageText(path), name, reading);
-  } catch (const std::exception&) {
-    // A page that cannot be read (PlatformError), or whose reading does not
-    // fit in memory, is passed over; on a reading thread nothing may escape.
-    reading = PageReading();
-  }
-  return reading;
-}
 
 bool EndsWithIgnoringCase(TextView name, TextView ending) {
   return name.size() >= ending.size() &&
@@ -88,184 +52,6 @@ std::vector<Text> CheckSheetNames(const Text& folder, TextView hrefValue) {
   }
   return names;
 }
-
-// One link met on the walk over the pages and the style sheets they link.
-struct Visit {
-  const Text& file;  // the page or sheet that holds it
-  const FoundLink& link;
-  const ServerUrl& url;
-  bool inSheet;
-};
-
-// Walks every link of the pages in order, a style sheet's links once, when
-// the first page that links it is walked. Of a page walked it keeps the
-// anchors only.
-class LinkWalk {
- public:
-  using VisitLink = std::function<void(const Visit&)>;
-  using FileDone = std::function<void(const Text& file, const PageReading* page)>;
-
-  /// `visit` for each link; `fileDone` after each page or sheet, with its
-  /// name and, for a page, its reading.
-  LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads, VisitLink visit,
-           FileDone fileDone)
-      : folder_(folder),
-        pages_(pages),
-        site_(folder),
-        threads_(threads > 0 ? threads : HardwareThreads()),
-        visit_(std::move(visit)),
-        fileDone_(std::move(fileDone)),
-        anchors_(pages.size()) {
-    for (std::size_t i = 0; i < pages_.size(); ++i) pageIndex_.emplace(pages_[i], i);
-  }
-
-  SiteFiles& site() { return site_; }
-
-  /// The first page that is not walked yet, nor passed over.
-  std::size_t nextPage() const { return nextPage_; }
-
-  /// Reads and walks the pages from `first` on.
-  void Run(std::size_t first = 0) {
-    struct Item {
-      std::size_t index = 0;
-      PageReading reading;
-    };
-    std::size_t next = std::min(first, pages_.size());
-    const auto threads =
-        static_cast<unsigned>(std::min<std::size_t>(threads_, pages_.size() - next));
-    // Loading, parsing and resolving, the costly part, on every thread; the
-    // walk itself in page order on this one. Four pages per thread keep the
-    // threads busy and bound what waits to be walked.
-    ParallelPipeline<Item>(
-        4 * std::size_t{threads}, threads,
-        [&](FlowControl& flow) {
-          Item item;
-          if (next == pages_.size()) {
-            flow.Stop();
-          } else {
-            item.index = next++;
-          }
-          return item;
-        },
-        [&](Item& item) {
-          const Text& name = pages_[item.index];
-          item.reading = ReadPage(site_.SystemPath(name), name);
-        },
-        [&](Item& item) { Walk(item.index, item.reading); });
-  }
-
-  /// Walks page `i`, read elsewhere. Pages are walked in list order; the
-  /// ones between the last walked and `i` are passed over.
-  void Walk(std::size_t i, PageReading& reading) {
-    walking_ = i;
-    nextPage_ = i + 1;
-    if (!reading.read) return;
-    anchors_[i] = AnchorHashes(reading.links.anchors);
-    std::vector<std::pair<Text, FoundLink>> sheets;
-    for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
-      const FoundLink& link = reading.links.links[l];
-      const ServerUrl& url = reading.urls[l];
-      visit_({pages_[i], link, url, false});
-      if (IsSheet(link, url)) sheets.emplace_back(url.path, link);
-    }
-    fileDone_(pages_[i], &reading);
-    for (const auto& [path, link] : sheets) WalkSheet(path, link);
-  }
-
-  /// Whether the page at `path` has an id or name `name`, as far as the
-  /// walk knows it now: a page of the walk once walked (or being walked),
-  /// another page read when first asked for. Unknown when the page cannot
-  /// be read; for a page not walked yet its index.
-  struct AnchorAnswer {
-    std::optional<bool> found;
-    std::size_t laterPage = SIZE_MAX;
-  };
-  AnchorAnswer HasAnchor(const Text& path, TextView name) {
-    const std::uint64_t hash = AnchorHash(name);
-    if (auto it = pageIndex_.find(path); it != pageIndex_.end()) {
-      if (it->second > walking_) return {std::nullopt, it->second};
-      return {HasAnchor(it->second, hash), SIZE_MAX};
-    }
-    auto [it, added] = otherPages_.try_emplace(path);
-    if (added) {
-      PageReading reading = ReadPage(site_.SystemPath(path), path);
-      if (reading.read) it->second = AnchorHashes(reading.links.anchors);
-    }
-    if (!it->second) return {};
-    return {std::binary_search(it->second->begin(), it->second->end(), hash), SIZE_MAX};
-  }
-
-  /// For a page of the walk, once walked; unknown when it could not be read.
-  std::optional<bool> HasAnchor(std::size_t page, std::uint64_t hash) const {
-    if (!anchors_[page]) return std::nullopt;
-    return std::binary_search(anchors_[page]->begin(), anchors_[page]->end(), hash);
-  }
-
-  static std::uint64_t AnchorHash(TextView name) { return std::hash<TextView>{}(name); }
-
- private:
-  // Of a page walked only its anchors' hashes are kept, for the fragments
-  // of later links: a few bytes an anchor, whatever the page's size. Two
-  // names of one page that share a 64-bit hash are not to be expected.
-  using AnchorSet = std::vector<std::uint64_t>;
-  static AnchorSet AnchorHashes(const std::vector<Text>& anchors) {
-    AnchorSet hashes;
-    hashes.reserve(anchors.size());
-    for (const Text& anchor : anchors) hashes.push_back(AnchorHash(anchor));
-    std::sort(hashes.begin(), hashes.end());
-    return hashes;
-  }
-
-  bool IsSheet(const FoundLink& link, const ServerUrl& url) {
-    if (url.kind != ServerUrl::Kind::kLocal) return false;
-    if (link.source != LinkSource::kStyleSheetLink &&
-        !(link.source == LinkSource::kStyleUrl && EndsWithIgnoringCase(url.path, u".css"))) {
-      return false;
-    }
-    return site_.Find(url.path).found;
-  }
-
-  void WalkSheet(const Text& path, const FoundLink& from) {
-    if (!walkedSheets_.insert(path).second) return;
-    Text css;
-    try {
-      css = LoadPageText(site_.SystemPath(path)).text;
-    } catch (const PlatformError&) {
-      return;
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-    // The link check reads a sheet only through an href it reads.
-    std::vector<Text> checkNames;
-    if (from.readByCheck && from.source == LinkSource::kStyleSheetLink) {
-      checkNames = CheckSheetNames(folder_, from.value);
-    }
-    const Text base = FolderOf(path);
-    std::vector<std::pair<Text, FoundLink>> nested;
-    for (FoundLink& link : ReadStyleUrls(css)) {
-      link.readByCheck =
-          std::find(checkNames.begin(), checkNames.end(), link.value) != checkNames.end();
-      const ServerUrl url = ResolveServerUrl(base, path, link.value);
-      visit_({path, link, url, true});
-      if (IsSheet(link, url)) nested.emplace_back(url.path, link);
-    }
-    fileDone_(path, nullptr);
-    for (const auto& [nestedPath, link] : nested) WalkSheet(nestedPath, link);
-  }
-
-  const Text& folder_;
-  const std::vector<Text>& pages_;
-  SiteFiles site_;
-  unsigned threads_;
-  VisitLink visit_;
-  FileDone fileDone_;
-  std::vector<std::optional<AnchorSet>> anchors_;  // of the pages walked
-  std::size_t walking_ = 0;                        // the page walked now
-  std::size_t nextPage_ = 0;
-  std::unordered_map<Text, std::size_t> pageIndex_;
-  std::map<Text, std::optional<AnchorSet>> otherPages_;
-  std::set<Text> walkedSheets_;
-};
 
 Text CharsetFamily(TextView declared) {
   Text name = LowerCaseText(declared);
@@ -297,6 +83,55 @@ Text ReadingFamily(PageDecoding decoding) {
   return u"Shift_JIS";
 }
 
+Text LineText(int line) { return TextFromUtf8(std::to_string(line)); }
+
+// Of a page only its anchors' hashes are kept, for the fragments of later
+// links: a few bytes an anchor, whatever the page's size. Two names of one
+// page that share a 64-bit hash are not to be expected.
+using AnchorSet = std::vector<std::uint64_t>;
+
+std::uint64_t AnchorHash(TextView name) { return std::hash<TextView>{}(name); }
+
+AnchorSet AnchorHashes(const std::vector<Text>& anchors) {
+  AnchorSet hashes;
+  hashes.reserve(anchors.size());
+  for (const Text& anchor : anchors) hashes.push_back(AnchorHash(anchor));
+  std::sort(hashes.begin(), hashes.end());
+  return hashes;
+}
+
+}  // namespace
+
+// One page as a reading thread leaves it for the walk.
+struct ServerCheckRun::PageReading : PageReadingHook::Reading {
+  bool read = false;
+  PageLinks links;
+  std::vector<ServerUrl> urls;  // one for each link
+  // For each link to the folder's own files, what is there.
+  std::vector<const SiteFiles::Lookup*> found;
+  PageDecoding decoding = PageDecoding::kCodePage;
+  AnchorSet anchors;
+  // Where the reading thread judged the links already: the warnings that
+  // need no other page, in line order, and the links that the walk still
+  // visits for their fragment.
+  std::optional<std::vector<ServerWarning>> warnings;
+  std::vector<std::size_t> fragmentLinks;
+};
+
+namespace {
+
+using PageReading = ServerCheckRun::PageReading;
+
+// One link met on the walk over the pages and the style sheets they link.
+struct Visit {
+  const Text& file;  // the page or sheet that holds it
+  const FoundLink& link;
+  const ServerUrl& url;
+  const SiteFiles::Lookup* found;  // for a link to the folder's own files
+  bool inSheet;
+  bool judged;  // its page's reading holds its warnings already
+};
+
 Text NotReadDetail(const Visit& v) {
   const FoundLink& link = v.link;
   switch (link.source) {
@@ -317,7 +152,294 @@ Text NotReadDetail(const Visit& v) {
   return {};
 }
 
-Text LineText(int line) { return TextFromUtf8(std::to_string(line)); }
+// Into `out`, the warnings of one link that need no other page. True when
+// its fragment is still to be looked for in the page it names.
+bool JudgeLink(const Visit& v, std::vector<ServerWarning>& out) {
+  auto warn = [&](WarningKind kind, Text detail) {
+    out.push_back({v.file, v.link.line, kind, v.link.value, std::move(detail)});
+  };
+  using Kind = ServerUrl::Kind;
+  const ServerUrl& url = v.url;
+  bool fragment = false;
+  switch (url.kind) {
+    case Kind::kIgnored:
+      return false;
+    case Kind::kExternal:
+      warn(WarningKind::kExternal, u"外部リンク (調べていません)");
+      return false;
+    case Kind::kBackslash:
+      warn(WarningKind::kLocalPath, u"「\\」が区切りに使われています (サーバーでは「/」だけが区切りです)");
+      break;
+    case Kind::kLocalPath:
+      warn(WarningKind::kLocalPath, u"このパソコンの中の場所です (サーバーにはありません)");
+      break;
+    case Kind::kAboveFolder:
+      warn(WarningKind::kLocalPath, u"調べるフォルダより上を指しています");
+      break;
+    case Kind::kLocal: {
+      const SiteFiles::Lookup& found = *v.found;
+      if (found.otherCase) {
+        warn(WarningKind::kMissingOnServer,
+             url.path + u": " + *found.otherCase + u" しかありません (大文字・小文字が違います)");
+      } else if (!found.found) {
+        warn(WarningKind::kMissingOnServer, url.path + u" がありません");
+      } else {
+        fragment = url.fragment && !url.fragment->empty() &&
+                   !EqualsIgnoringAsciiCase(*url.fragment, u"top") && IsPagePath(url.path);
+      }
+      break;
+    }
+  }
+  if (!v.link.readByCheck) warn(WarningKind::kNotReadByCheck, NotReadDetail(v));
+  return fragment;
+}
+
+bool ByLine(const ServerWarning& a, const ServerWarning& b) {
+  return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+}
+
+// Parses the page `name` (folder-relative), resolves its links and looks
+// up the files they name.
+void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageReading& reading) {
+  reading.decoding = page.decoding;
+  reading.links = ReadPageLinks(page.text);
+  reading.anchors = AnchorHashes(reading.links.anchors);
+  const Text base = BaseOf(name, reading.links.base);
+  reading.urls.reserve(reading.links.links.size());
+  reading.found.reserve(reading.links.links.size());
+  for (const FoundLink& link : reading.links.links) {
+    const ServerUrl& url = reading.urls.emplace_back(ResolveServerUrl(base, name, link.value));
+    reading.found.push_back(url.kind == ServerUrl::Kind::kLocal ? &site.Find(url.path) : nullptr);
+  }
+  reading.read = true;
+}
+
+// Judges every link of a page read, on the reading thread.
+void JudgeLinks(const Text& name, PageReading& reading) {
+  std::vector<ServerWarning>& warnings = reading.warnings.emplace();
+  for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
+    const Visit v{name, reading.links.links[l], reading.urls[l], reading.found[l], false, false};
+    if (JudgeLink(v, warnings)) reading.fragmentLinks.push_back(l);
+  }
+  if (const std::optional<Text>& declared = reading.links.declaredCharset) {
+    const Text read = ReadingFamily(reading.decoding);
+    if (CharsetFamily(*declared) != read) {
+      warnings.push_back({name, reading.links.charsetLine, WarningKind::kCharset, *declared,
+                          u"charset=" + *declared + u" と書かれていますが、" + read +
+                              u" として読まれました"});
+    }
+  }
+  std::stable_sort(warnings.begin(), warnings.end(), ByLine);
+}
+
+// Walks every link of the pages in order, a style sheet's links once, when
+// the first page that links it is walked. Of a page walked it keeps the
+// anchors only.
+//
+// Threads: pages are read (Read) on any thread; the walk and everything it
+// calls back run on one.
+class LinkWalk {
+ public:
+  using VisitLink = std::function<void(const Visit&)>;
+  using FileDone = std::function<void(const Text& file, const PageReading* page)>;
+
+  /// `visit` for each link, or for a page that was judged as it was read
+  /// (`judgeAsRead`), only for the links with a fragment still to look for;
+  /// `fileDone` after each page or sheet, with its name and, for a page, its
+  /// reading.
+  LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads, VisitLink visit,
+           FileDone fileDone, bool judgeAsRead)
+      : folder_(folder),
+        pages_(pages),
+        site_(folder),
+        threads_(threads > 0 ? threads : HardwareThreads()),
+        visit_(std::move(visit)),
+        fileDone_(std::move(fileDone)),
+        judgeAsRead_(judgeAsRead),
+        anchors_(pages.size()) {
+    for (std::size_t i = 0; i < pages_.size(); ++i) pageIndex_.emplace(pages_[i], i);
+  }
+
+  /// The first page that is not walked yet, nor passed over.
+  std::size_t nextPage() const { return nextPage_; }
+
+  /// Reads the page `name`: `page` when the caller loaded it, else from
+  /// disk. A page that cannot be read, or whose reading does not fit in
+  /// memory, is passed over: nothing escapes. On any thread.
+  void Read(const Text& name, const PageText* page, PageReading& reading) noexcept {
+    FreeSpentReadings();
+    try {
+      if (page) {
+        ReadLinks(*page, name, site_, reading);
+      } else {
+        ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, reading);
+      }
+      if (judgeAsRead_) JudgeLinks(name, reading);
+    } catch (const std::exception&) {
+      reading = PageReading();
+    }
+  }
+
+  /// Reads and walks the pages from `first` on.
+  void Run(std::size_t first = 0) {
+    struct Item {
+      std::size_t index = 0;
+      PageReading reading;
+    };
+    std::size_t next = std::min(first, pages_.size());
+    const auto threads =
+        static_cast<unsigned>(std::min<std::size_t>(threads_, pages_.size() - next));
+    // Loading, parsing and judging, the costly part, on every thread; the
+    // walk itself in page order on this one. Four pages per thread keep the
+    // threads busy and bound what waits to be walked.
+    ParallelPipeline<Item>(
+        4 * std::size_t{threads}, threads,
+        [&](FlowControl& flow) {
+          Item item;
+          if (next == pages_.size()) {
+            flow.Stop();
+          } else {
+            item.index = next++;
+          }
+          return item;
+        },
+        [&](Item& item) { Read(pages_[item.index], nullptr, item.reading); },
+        [&](Item& item) { Walk(item.index, item.reading); });
+  }
+
+  /// Walks page `i`, read elsewhere, and takes its reading. Pages are
+  /// walked in list order; the ones between the last walked and `i` are
+  /// passed over.
+  void Walk(std::size_t i, PageReading& reading) {
+    walking_ = i;
+    nextPage_ = i + 1;
+    if (!reading.read) return;
+    anchors_[i] = std::move(reading.anchors);
+    const Text& name = pages_[i];
+    auto visit = [&](std::size_t l) {
+      visit_({name, reading.links.links[l], reading.urls[l], reading.found[l], false,
+              reading.warnings.has_value()});
+    };
+    if (reading.warnings) {
+      for (std::size_t l : reading.fragmentLinks) visit(l);
+    } else {
+      for (std::size_t l = 0; l < reading.links.links.size(); ++l) visit(l);
+    }
+    std::vector<std::pair<Text, FoundLink>> sheets;
+    for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
+      const FoundLink& link = reading.links.links[l];
+      if (IsSheet(link, reading.urls[l], reading.found[l])) {
+        sheets.emplace_back(reading.urls[l].path, link);
+      }
+    }
+    fileDone_(name, &reading);
+    for (const auto& [path, link] : sheets) WalkSheet(path, link);
+    // A reading's many small blocks came from its reading thread's memory,
+    // and giving them back from here would wait on that thread's allocator:
+    // the next reading thread lets them go.
+    std::lock_guard lock(spentMutex_);
+    spent_.push_back(std::move(reading));
+  }
+
+  /// Whether the page at `path` has an id or name `name`, as far as the
+  /// walk knows it now: a page of the walk once walked (or being walked),
+  /// another page read when first asked for. Unknown when the page cannot
+  /// be read; for a page not walked yet its index.
+  struct AnchorAnswer {
+    std::optional<bool> found;
+    std::size_t laterPage = SIZE_MAX;
+  };
+  AnchorAnswer HasAnchor(const Text& path, TextView name) {
+    const std::uint64_t hash = AnchorHash(name);
+    if (auto it = pageIndex_.find(path); it != pageIndex_.end()) {
+      if (it->second > walking_) return {std::nullopt, it->second};
+      return {HasAnchor(it->second, hash), SIZE_MAX};
+    }
+    auto [it, added] = otherPages_.try_emplace(path);
+    if (added) {
+      PageReading reading;
+      try {
+        ReadLinks(LoadPageText(site_.SystemPath(path)), path, site_, reading);
+        it->second = std::move(reading.anchors);
+      } catch (const std::exception&) {
+        // Unknown: no warning.
+      }
+    }
+    if (!it->second) return {};
+    return {std::binary_search(it->second->begin(), it->second->end(), hash), SIZE_MAX};
+  }
+
+  /// For a page of the walk, once walked; unknown when it could not be read.
+  std::optional<bool> HasAnchor(std::size_t page, std::uint64_t hash) const {
+    if (!anchors_[page]) return std::nullopt;
+    return std::binary_search(anchors_[page]->begin(), anchors_[page]->end(), hash);
+  }
+
+ private:
+  static bool IsSheet(const FoundLink& link, const ServerUrl& url,
+                      const SiteFiles::Lookup* found) {
+    if (url.kind != ServerUrl::Kind::kLocal) return false;
+    if (link.source != LinkSource::kStyleSheetLink &&
+        !(link.source == LinkSource::kStyleUrl && EndsWithIgnoringCase(url.path, u".css"))) {
+      return false;
+    }
+    return found->found;
+  }
+
+  void WalkSheet(const Text& path, const FoundLink& from) {
+    if (!walkedSheets_.insert(path).second) return;
+    Text css;
+    try {
+      css = LoadPageText(site_.SystemPath(path)).text;
+    } catch (const PlatformError&) {
+      return;
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    // The link check reads a sheet only through an href it reads.
+    std::vector<Text> checkNames;
+    if (from.readByCheck && from.source == LinkSource::kStyleSheetLink) {
+      checkNames = CheckSheetNames(folder_, from.value);
+    }
+    const Text base = FolderOf(path);
+    std::vector<std::pair<Text, FoundLink>> nested;
+    for (FoundLink& link : ReadStyleUrls(css)) {
+      link.readByCheck =
+          std::find(checkNames.begin(), checkNames.end(), link.value) != checkNames.end();
+      const ServerUrl url = ResolveServerUrl(base, path, link.value);
+      const SiteFiles::Lookup* found =
+          url.kind == ServerUrl::Kind::kLocal ? &site_.Find(url.path) : nullptr;
+      visit_({path, link, url, found, true, false});
+      if (IsSheet(link, url, found)) nested.emplace_back(url.path, link);
+    }
+    fileDone_(path, nullptr);
+    for (const auto& [nestedPath, link] : nested) WalkSheet(nestedPath, link);
+  }
+
+  void FreeSpentReadings() {
+    std::vector<PageReading> spent;
+    {
+      std::lock_guard lock(spentMutex_);
+      spent.swap(spent_);
+    }
+  }
+
+  const Text& folder_;
+  const std::vector<Text>& pages_;
+  SiteFiles site_;
+  unsigned threads_;
+  VisitLink visit_;
+  FileDone fileDone_;
+  bool judgeAsRead_;
+  std::vector<std::optional<AnchorSet>> anchors_;  // of the pages walked
+  std::size_t walking_ = 0;                        // the page walked now
+  std::size_t nextPage_ = 0;
+  std::unordered_map<Text, std::size_t> pageIndex_;
+  std::map<Text, std::optional<AnchorSet>> otherPages_;
+  std::set<Text> walkedSheets_;
+  std::mutex spentMutex_;
+  std::vector<PageReading> spent_;  // walked, for a reading thread to let go
+};
 
 }  // namespace
 
@@ -336,69 +458,30 @@ struct ServerCheckRun::State {
         pages(std::move(pageNames)),
         walk(
             folder, pages, threads, [this](const Visit& v) { OnVisit(v); },
-            [this](const Text& file, const PageReading* page) { OnFileDone(file, page); }) {}
-
-  void Warn(const Visit& v, WarningKind kind, Text detail) {
-    all.push_back({v.file, v.link.line, kind, v.link.value, std::move(detail)});
-  }
+            [this](const Text& file, const PageReading* page) { OnFileDone(file, page); },
+            true) {}
 
   void OnVisit(const Visit& v) {
-    using Kind = ServerUrl::Kind;
+    if (!v.judged && !JudgeLink(v, all)) return;
+    // A fragment into a page of the folder.
     const ServerUrl& url = v.url;
-    switch (url.kind) {
-      case Kind::kIgnored:
-        return;
-      case Kind::kExternal:
-        Warn(v, WarningKind::kExternal, u"外部リンク (調べていません)");
-        return;
-      case Kind::kBackslash:
-        Warn(v, WarningKind::kLocalPath, u"「\\」が区切りに使われています (サーバーでは「/」だけが区切りです)");
-        break;
-      case Kind::kLocalPath:
-        Warn(v, WarningKind::kLocalPath, u"このパソコンの中の場所です (サーバーにはありません)");
-        break;
-      case Kind::kAboveFolder:
-        Warn(v, WarningKind::kLocalPath, u"調べるフォルダより上を指しています");
-        break;
-      case Kind::kLocal: {
-        const SiteFiles::Lookup& found = walk.site().Find(url.path);
-        if (found.otherCase) {
-          Warn(v, WarningKind::kMissingOnServer,
-               url.path + u": " + *found.otherCase + u" しかありません (大文字・小文字が違います)");
-        } else if (!found.found) {
-          Warn(v, WarningKind::kMissingOnServer, url.path + u" がありません");
-        } else if (url.fragment && !url.fragment->empty() &&
-                   !EqualsIgnoringAsciiCase(*url.fragment, u"top") && IsPagePath(url.path)) {
-          const LinkWalk::AnchorAnswer answer = walk.HasAnchor(url.path, *url.fragment);
-          if (answer.found.value_or(answer.laterPage == SIZE_MAX)) break;
-          fragments.push_back({groupStart.size() - 1,
-                               {v.file, v.link.line, WarningKind::kMissingFragment, v.link.value,
-                                url.path + u" に id・name が \"" + *url.fragment +
-                                    u"\" のものがありません"},
-                               answer.laterPage, LinkWalk::AnchorHash(*url.fragment)});
-        }
-        break;
-      }
-    }
-    if (!v.link.readByCheck) Warn(v, WarningKind::kNotReadByCheck, NotReadDetail(v));
+    const LinkWalk::AnchorAnswer answer = walk.HasAnchor(url.path, *url.fragment);
+    if (answer.found.value_or(answer.laterPage == SIZE_MAX)) return;
+    fragments.push_back({groupStart.size() - 1,
+                         {v.file, v.link.line, WarningKind::kMissingFragment, v.link.value,
+                          url.path + u" に id・name が \"" + *url.fragment +
+                              u"\" のものがありません"},
+                         answer.laterPage, AnchorHash(*url.fragment)});
   }
 
-  static bool ByLine(const ServerWarning& a, const ServerWarning& b) {
-    return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-  }
-
-  void OnFileDone(const Text& file, const PageReading* page) {
-    if (page && page->links.declaredCharset) {
-      const Text& declared = *page->links.declaredCharset;
-      const Text read = ReadingFamily(page->decoding);
-      if (CharsetFamily(declared) != read) {
-        all.push_back({file, page->links.charsetLine, WarningKind::kCharset, declared,
-                       u"charset=" + declared + u" と書かれていますが、" + read +
-                           u" として読まれました"});
-      }
+  void OnFileDone(const Text&, const PageReading* page) {
+    if (page) {
+      // Judged as it was read: its warnings come in line order.
+      std::move(page->warnings->begin(), page->warnings->end(), std::back_inserter(all));
+    } else {
+      std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(groupStart.back()), all.end(),
+                       ByLine);
     }
-    std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(groupStart.back()), all.end(),
-                     ByLine);
     groupStart.push_back(all.size());
   }
 
@@ -451,17 +534,9 @@ ServerCheckRun::~ServerCheckRun() = default;
 
 std::unique_ptr<PageReadingHook::Reading> ServerCheckRun::Read(std::size_t, const Text& pageName,
                                                                const PageText& page) noexcept {
-  try {
-    auto reading = std::make_unique<PageReading>();
-    try {
-      ReadLinks(page, pageName, *reading);
-    } catch (const std::exception&) {
-      *reading = PageReading();  // passed over, as when its loading fails
-    }
-    return reading;
-  } catch (const std::bad_alloc&) {
-    return nullptr;  // passed over, as a reading that does not fit in memory
-  }
+  std::unique_ptr<PageReading> reading(new (std::nothrow) PageReading);
+  if (reading) state_->walk.Read(pageName, &page, *reading);
+  return reading;  // none: passed over, as a reading that does not fit in memory
 }
 
 void ServerCheckRun::Take(std::size_t index, const Text&, std::unique_ptr<Reading> reading) {
@@ -494,7 +569,7 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
         auto [from, to] = byFoldedName.equal_range(LowerCaseText(v.url.path));
         for (auto it = from; it != to; ++it) uses.push_back({*it->second, v.file, v.link.line});
       },
-      [](const Text&, const PageReading*) {});
+      [](const Text&, const PageReading*) {}, false);
   walk.Run();
   return uses;
 }

@@ -1,5 +1,8 @@
 #include "server_check/site_files.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -8,6 +11,56 @@
 
 namespace hlc {
 
+// The answers a thread was given last, by the hash of their path: most
+// links of a page name files that many pages name.
+class SiteFiles::RecentLookups {
+ public:
+  struct Slot {
+    std::size_t hash = 0;
+    const Text* path = nullptr;  // the key of the answer in its shard
+    const Lookup* lookup = nullptr;
+  };
+  Slot& SlotFor(std::size_t hash) { return slots_[hash & (kSlots - 1)]; }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
+namespace {
+
+// Which RecentLookups this thread uses, for which SiteFiles. Plain data:
+// the SiteFiles own them, so nothing thread-local is destroyed when a thread
+// ends.
+struct ThreadRecent {
+  std::uint64_t owner = 0;
+  void* cache = nullptr;
+};
+thread_local ThreadRecent threadRecent;
+
+std::atomic<std::uint64_t> lastId{0};
+
+}  // namespace
+
+SiteFiles::SiteFiles(Text folder) : folder_(std::move(folder)), id_(++lastId) {}
+
+SiteFiles::~SiteFiles() = default;
+
+SiteFiles::RecentLookups& SiteFiles::Recent() {
+  if (threadRecent.owner != id_) {
+    const std::thread::id thread = std::this_thread::get_id();
+    std::lock_guard lock(recentMutex_);
+    auto it = std::find_if(recent_.begin(), recent_.end(),
+                           [&](const auto& entry) { return entry.first == thread; });
+    if (it == recent_.end()) {
+      recent_.emplace_back(thread, std::make_unique<RecentLookups>());
+      it = recent_.end() - 1;
+    }
+    threadRecent = {id_, it->second.get()};
+  }
+  return *static_cast<RecentLookups*>(threadRecent.cache);
+}
+
 Text SiteFiles::SystemPath(TextView path) const {
   Text out = folder_;
   if (!path.empty()) out += PathSeparator() + ToSystemSeparators(path);
@@ -15,6 +68,7 @@ Text SiteFiles::SystemPath(TextView path) const {
 }
 
 const SiteFiles::Listing& SiteFiles::ListingOf(const Text& folderPath) {
+  std::lock_guard lock(listingsMutex_);
   auto [it, added] = listings_.try_emplace(folderPath);
   if (!added) return it->second;
   Listing& listing = it->second;
@@ -38,9 +92,26 @@ const SiteFiles::Listing& SiteFiles::ListingOf(const Text& folderPath) {
 }
 
 const SiteFiles::Lookup& SiteFiles::Find(TextView path) {
-  if (auto it = lookups_.find(path); it != lookups_.end()) return it->second;
-  Lookup found = Search(path);
-  return lookups_.emplace(Text(path), std::move(found)).first->second;
+  const std::size_t hash = PathHash{}(path);
+  RecentLookups::Slot& recent = Recent().SlotFor(hash);
+  if (recent.lookup != nullptr && recent.hash == hash && *recent.path == path) {
+    return *recent.lookup;
+  }
+  // The shard from the high bits: the table inside uses the low ones.
+  Shard& shard = shards_[(hash >> 40) % kShards];
+  std::unique_lock lock(shard.mutex);
+  auto it = shard.lookups.find(path);
+  if (it == shard.lookups.end()) {
+    // Searched without the shard's lock; a thread that searched the same
+    // path meanwhile found the same answer, and the first one stays.
+    lock.unlock();
+    Lookup found = Search(path);
+    lock.lock();
+    it = shard.lookups.emplace(Text(path), std::move(found)).first;
+  }
+  // Entries never move: the thread may keep pointing at them.
+  recent = {hash, &it->first, &it->second};
+  return it->second;
 }
 
 SiteFiles::Lookup SiteFiles::Search(TextView path) {

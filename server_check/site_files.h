@@ -1,13 +1,23 @@
 // The checked folder's files as a web server finds them: every level of a
 // path by its exact name, also where the disk ignores letter case. Each
 // folder is listed once and kept.
+//
+// Threads: Find may be called from many threads at once; the answers are
+// kept in shards, each with its own lock, the listings behind one more, and
+// each thread remembers the answers it was given last without a lock.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -15,7 +25,10 @@ namespace hlc {
 
 class SiteFiles {
  public:
-  explicit SiteFiles(Text folder) : folder_(std::move(folder)) {}
+  explicit SiteFiles(Text folder);
+  ~SiteFiles();
+  SiteFiles(const SiteFiles&) = delete;
+  SiteFiles& operator=(const SiteFiles&) = delete;
 
   struct Lookup {
     bool found = false;
@@ -26,7 +39,8 @@ class SiteFiles {
   };
 
   /// `path`: folder-relative, "/" between levels, a folder ending in "/";
-  /// empty for the folder itself. The answer stays as long as this.
+  /// empty for the folder itself. The answer stays as long as this, and
+  /// does not change.
   const Lookup& Find(TextView path);
 
   /// The path of `path` on disk, in the system's spelling.
@@ -42,6 +56,7 @@ class SiteFiles {
   Lookup Search(TextView path);
 
   Text folder_;
+  std::mutex listingsMutex_;
   std::map<Text, Listing> listings_;
   // Pages name the same files again and again: a known one is found by its
   // text, without a copy of it.
@@ -49,7 +64,18 @@ class SiteFiles {
     using is_transparent = void;
     std::size_t operator()(TextView path) const { return std::hash<TextView>{}(path); }
   };
-  std::unordered_map<Text, Lookup, PathHash, std::equal_to<>> lookups_;
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<Text, Lookup, PathHash, std::equal_to<>> lookups;
+  };
+  static constexpr std::size_t kShards = 64;
+  std::array<Shard, kShards> shards_;
+
+  class RecentLookups;
+  RecentLookups& Recent();
+  const std::uint64_t id_;  // tells the threads' memories of two of these apart
+  std::mutex recentMutex_;
+  std::vector<std::pair<std::thread::id, std::unique_ptr<RecentLookups>>> recent_;
 };
 
 }  // namespace hlc
