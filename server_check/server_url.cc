@@ -22,23 +22,18 @@ Text Cleaned(TextView reference) {
   return out;
 }
 
-// The scheme in lower case ("http"), or empty when the reference has none.
-Text SchemeOf(TextView reference) {
-  if (reference.empty() || !IsAsciiLetter(reference[0])) return {};
+// The length of the reference's scheme (4 for "http:..."), 0 when it has
+// none.
+std::size_t SchemeLength(TextView reference) {
+  if (reference.empty() || !IsAsciiLetter(reference[0])) return 0;
   for (std::size_t i = 1; i < reference.size(); ++i) {
     const char16_t c = reference[i];
-    if (c == u':') {
-      Text scheme(reference.substr(0, i));
-      for (char16_t& u : scheme) {
-        if (u >= u'A' && u <= u'Z') u += u'a' - u'A';
-      }
-      return scheme;
-    }
+    if (c == u':') return i;
     if (!IsAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.') {
-      return {};
+      return 0;
     }
   }
-  return {};
+  return 0;
 }
 
 int HexValue(char16_t c) {
@@ -48,10 +43,14 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-// "%E5%86%99" -> the UTF-8 they spell; a sequence that is no UTF-8 stays as
-// written (a server would not find it under a decoded name either).
-Text PercentDecoded(TextView s) {
-  if (s.find(u'%') == TextView::npos) return Text(s);
+// "%E5%86%99" -> the UTF-8 they spell, after `out`; a sequence that is no
+// UTF-8 stays as written (a server would not find it under a decoded name
+// either).
+void AppendPercentDecoded(TextView s, Text& out) {
+  if (s.find(u'%') == TextView::npos) {
+    out += s;
+    return;
+  }
   std::string bytes;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == u'%' && i + 2 < s.size() &&
@@ -62,9 +61,44 @@ Text PercentDecoded(TextView s) {
       bytes += Utf8FromText(s.substr(i, 1));
     }
   }
-  auto text = DecodeUtf8Strict(bytes);
-  return text ? std::move(*text) : Text(s);
+  if (auto text = DecodeUtf8Strict(bytes)) {
+    out += *text;
+  } else {
+    out += s;
+  }
 }
+
+Text PercentDecoded(TextView s) {
+  Text out;
+  AppendPercentDecoded(s, out);
+  return out;
+}
+
+// Where each segment kept so far starts in the path being built, so that
+// ".." can take the last one back; a few are held without allocating.
+class SegmentStarts {
+ public:
+  bool empty() const { return count_ == 0; }
+  std::size_t back() const { return count_ <= kHeld ? held_[count_ - 1] : more_.back(); }
+  void push_back(std::size_t start) {
+    if (count_ < kHeld) {
+      held_[count_] = start;
+    } else {
+      more_.push_back(start);
+    }
+    ++count_;
+  }
+  void pop_back() {
+    if (count_ > kHeld) more_.pop_back();
+    --count_;
+  }
+
+ private:
+  static constexpr std::size_t kHeld = 16;
+  std::size_t held_[kHeld] = {};
+  std::vector<std::size_t> more_;
+  std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -86,7 +120,7 @@ Text BaseOf(TextView documentPath, const std::optional<Text>& baseHref) {
   const Text folder = FolderOf(documentPath);
   if (!baseHref) return folder;
   const Text href = Cleaned(*baseHref);
-  if (!SchemeOf(href).empty() || href.starts_with(u"//")) return href;
+  if (SchemeLength(href) > 0 || href.starts_with(u"//")) return href;
   ServerUrl base = ResolveServerUrl(folder, documentPath, href);
   if (base.kind != ServerUrl::Kind::kLocal) return folder;
   return FolderOf(base.path);
@@ -94,32 +128,46 @@ Text BaseOf(TextView documentPath, const std::optional<Text>& baseHref) {
 
 ServerUrl ResolveServerUrl(TextView base, TextView document, TextView rawReference) {
   ServerUrl url;
-  Text reference = Cleaned(rawReference);
+  // Most references hold no tab or line break: they are looked at in place.
+  while (!rawReference.empty() && rawReference.front() <= u' ') rawReference.remove_prefix(1);
+  while (!rawReference.empty() && rawReference.back() <= u' ') rawReference.remove_suffix(1);
+  Text cleaned;
+  TextView reference = rawReference;
+  if (reference.find_first_of(u"\t\n\r") != TextView::npos) {
+    cleaned = Cleaned(reference);
+    reference = cleaned;
+  }
   if (reference.empty()) return url;  // the document itself
 
-  const Text scheme = SchemeOf(reference);
-  if (scheme == u"javascript" || scheme == u"data" || scheme == u"about" || scheme == u"blob") {
+  const std::size_t schemeLength = SchemeLength(reference);
+  auto schemeIs = [&](TextView scheme) {
+    return schemeLength == scheme.size() &&
+           EqualsIgnoringAsciiCase(reference.substr(0, schemeLength), scheme);
+  };
+  if (schemeIs(u"javascript") || schemeIs(u"data") || schemeIs(u"about") || schemeIs(u"blob")) {
     return url;
   }
-  if (scheme.size() == 1 || scheme == u"file") {  // C:\... or file:///
+  if (schemeLength == 1 || schemeIs(u"file")) {  // C:\... or file:///
     url.kind = ServerUrl::Kind::kLocalPath;
     return url;
   }
-  if (!scheme.empty() || reference.starts_with(u"//") || reference.starts_with(u"\\\\")) {
+  if (schemeLength > 0 || reference.starts_with(u"//") || reference.starts_with(u"\\\\")) {
     url.kind = ServerUrl::Kind::kExternal;
     return url;
   }
-  if (!SchemeOf(base).empty() || TextView(base).starts_with(u"//")) {
+  if (SchemeLength(base) > 0 || base.starts_with(u"//")) {
     url.kind = ServerUrl::Kind::kExternal;  // a base element that names another site
     return url;
   }
 
-  if (std::size_t hash = reference.find(u'#'); hash != Text::npos) {
-    url.fragment = PercentDecoded(TextView(reference).substr(hash + 1));
-    reference.resize(hash);
+  if (std::size_t hash = reference.find(u'#'); hash != TextView::npos) {
+    url.fragment = PercentDecoded(reference.substr(hash + 1));
+    reference = reference.substr(0, hash);
   }
-  if (std::size_t query = reference.find(u'?'); query != Text::npos) reference.resize(query);
-  if (reference.find(u'\\') != Text::npos) {
+  if (std::size_t query = reference.find(u'?'); query != TextView::npos) {
+    reference = reference.substr(0, query);
+  }
+  if (reference.find(u'\\') != TextView::npos) {
     url.kind = ServerUrl::Kind::kBackslash;
     return url;
   }
@@ -129,29 +177,45 @@ ServerUrl ResolveServerUrl(TextView base, TextView document, TextView rawReferen
     url.path = Text(document);
     return url;
   }
-  const Text joined = reference.starts_with(u"/") ? reference.substr(1) : Text(base) + reference;
-  std::vector<TextView> segments;
-  bool folder = false;
-  std::size_t start = 0;
-  while (start <= joined.size()) {
-    std::size_t slash = joined.find(u'/', start);
-    if (slash == Text::npos) slash = joined.size();
-    const TextView segment = TextView(joined).substr(start, slash - start);
-    folder = segment.empty() || segment == u"." || segment == u"..";
-    if (segment == u"..") {
-      if (segments.empty()) {
-        url.kind = ServerUrl::Kind::kAboveFolder;
-        return url;
-      }
-      segments.pop_back();
-    } else if (!folder) {
-      segments.push_back(segment);
-    }
-    start = slash + 1;
+  // The segments of the base and then of the reference, or of the
+  // reference alone after a leading "/"; where each kept segment starts in
+  // the path, so that ".." can take the last one back.
+  TextView parts[2] = {base, reference};
+  if (reference.starts_with(u"/")) parts[0] = {}, parts[1] = reference.substr(1);
+  Text whole;
+  if (!parts[0].empty() && !parts[0].ends_with(u'/')) {
+    // A base that is not a folder: its last segment runs on into the reference.
+    whole = Text(parts[0]) + Text(parts[1]);
+    parts[0] = {}, parts[1] = whole;
   }
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) url.path += u'/';
-    url.path += PercentDecoded(segments[i]);
+  SegmentStarts starts;
+  bool folder = false;
+  for (int p = 0; p < 2; ++p) {
+    const TextView part = parts[p];
+    if (part.empty()) continue;
+    std::size_t start = 0;
+    while (start <= part.size()) {
+      std::size_t slash = part.find(u'/', start);
+      if (slash == TextView::npos) slash = part.size();
+      // A base ends with its "/": the reference begins the next segment.
+      if (p == 0 && slash == part.size()) break;
+      const TextView segment = part.substr(start, slash - start);
+      folder = segment.empty() || segment == u"." || segment == u"..";
+      if (segment == u"..") {
+        if (starts.empty()) {
+          url.kind = ServerUrl::Kind::kAboveFolder;
+          url.path.clear();
+          return url;
+        }
+        url.path.resize(starts.back() == 0 ? 0 : starts.back() - 1);
+        starts.pop_back();
+      } else if (!folder) {
+        if (!starts.empty()) url.path += u'/';
+        starts.push_back(url.path.size());
+        AppendPercentDecoded(segment, url.path);
+      }
+      start = slash + 1;
+    }
   }
   if (folder && !url.path.empty()) url.path += u'/';
   return url;
