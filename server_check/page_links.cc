@@ -334,12 +334,12 @@ class DropPlanner {
           // is raw text that starts with "<": the parser takes an end tag
           // there as markup, and what it closes depends on the elements
           // open.
-          if (end < n && t_[end] == u'<') break;
           std::size_t close = FindCloseTag(end, name);
           if (close != TextView::npos && close + 2 + name.size() < n &&
               IsNameUnit(t_[close + 2 + name.size()])) {
             close = TextView::npos;
           }
+          if (end < n && t_[end] == u'<' && close != end) break;
           if (close == TextView::npos) break;
           if (inZone(p) && EqualsIgnoringAsciiCase(name, u"script")) drop(end, close);
           const std::size_t gt = FindFast(t_, u'>', close);
@@ -635,13 +635,17 @@ class PageReader {
     std::vector<Attribute>& attributes = attributes_;
     attributes.clear();
     for (const xmlChar** a = atts; a[0]; a += 2) {
-      Attribute attribute{reinterpret_cast<const char*>(a[0]), FromXml(a[1]), {}, 0};
+      const std::string_view name(reinterpret_cast<const char*>(a[0]));
       std::size_t r = nextRaw;
-      while (r < raw.size() && raw[r].lowerName != attribute.name) ++r;
+      while (r < raw.size() && raw[r].lowerName != name) ++r;
+      if (r < raw.size()) nextRaw = r + 1;
+      // Width, alt, class and the like: found again, so that the next
+      // attribute is, but not kept.
+      if (!IsReadAttribute(name)) continue;
+      Attribute attribute{std::string(name), FromXml(a[1]), {}, 0};
       if (r < raw.size()) {
         attribute.written = TextFromUtf8(raw[r].written);
         attribute.line = LineAt(raw[r].offset);
-        nextRaw = r + 1;
       } else {
         attribute.line = LineAt(end);
       }
@@ -780,6 +784,12 @@ class PageReader {
   };
   std::vector<Attribute> attributes_;
   std::vector<RawAttribute> raw_;
+
+  // The attributes that the reading looks at.
+  static bool IsReadAttribute(std::string_view n) {
+    return IsLinkAttribute(n) || n == "id" || n == "name" || n == "style" || n == "rel" ||
+           n == "charset" || n == "http-equiv" || n == "content" || n == "value";
+  }
 
   static bool IsLinkAttribute(std::string_view n) {
     return n == "href" || n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
