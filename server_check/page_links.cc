@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -201,13 +205,262 @@ bool StartsWithIgnoringAsciiCase(TextView s, std::size_t at, TextView word) {
   return s.size() - at >= word.size() && EqualsIgnoringAsciiCase(s.substr(at, word.size()), word);
 }
 
+// The index of the first `c` in `s` at or after `from`, or npos: eight
+// units at a time where the machine can, for most of a page is looked
+// through this way.
+std::size_t FindFast(TextView s, char16_t c, std::size_t from = 0) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 8 <= s.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+  }
+#endif
+  for (; i < s.size(); ++i) {
+    if (s[i] == c) return i;
+  }
+  return TextView::npos;
+}
+
+std::size_t CountUnit(TextView s, char16_t c) {
+  std::size_t count = 0;
+  for (std::size_t at = FindFast(s, c); at != TextView::npos; at = FindFast(s, c, at + 1)) ++count;
+  return count;
+}
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsAsciiAlnum(char16_t c) { return IsAsciiLetter(c) || (c >= u'0' && c <= u'9'); }
+// The parser's blanks in markup: no form feed.
+bool IsParserBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+// What the parser takes into an element or attribute name.
+bool IsNameUnit(char16_t c) {
+  return IsAsciiAlnum(c) || c == u':' || c == u'-' || c == u'_' || c == u'.';
+}
+
+// A stretch of the page's text that the parser is not given.
+struct Drop {
+  std::size_t from, to;
+};
+
+// What the parser need not see of a page: in the body, its text, comments,
+// the insides of scripts, and tags without attributes. The reading takes
+// nothing from them, and the parser's element stack, which they change,
+// matters for tags only where it decides whether an html, head or body
+// start tag counts; so nothing is left out before the last of those. (It
+// also decides what an end tag at the very start of a script closes: such
+// pages keep everything.) The page is followed token by token as libxml2's
+// HTML parser (2.9) splits it; where a token's splitting is not certain,
+// nothing is left out.
+class DropPlanner {
+ public:
+  explicit DropPlanner(TextView t) : t_(t) {}
+
+  // Ranges in page order; `zoneStart` says from where on text runs are
+  // not cut by Shorten's rule (npos when nothing is left out).
+  std::vector<Drop> Plan(std::size_t& zoneStart) {
+    zoneStart = TextView::npos;
+    if (FindFast(t_, u'\0') != TextView::npos) return {};
+    const std::size_t last = LastStructuralTag();
+    std::vector<Drop> drops;
+    std::size_t p = 0;
+    const std::size_t n = t_.size();
+    auto drop = [&](std::size_t from, std::size_t to) {
+      if (from >= to) return;
+      if (zoneStart == TextView::npos) zoneStart = from;
+      if (!drops.empty() && drops.back().to == from) {
+        drops.back().to = to;
+      } else {
+        drops.push_back({from, to});
+      }
+    };
+    // Whether the token at `at` lies where leaving out is allowed.
+    auto inZone = [&](std::size_t at) { return last == TextView::npos || at > last; };
+    while (p < n) {
+      std::size_t lt = FindFast(t_, u'<', p);
+      if (lt == TextView::npos) lt = n;
+      // A "<" that the parser takes as text goes with the run.
+      while (lt + 1 < n && IsTextAfterLt(t_[lt + 1])) {
+        lt = FindFast(t_, u'<', lt + 1);
+        if (lt == TextView::npos) lt = n;
+      }
+      if (lt > p && inZone(p)) drop(p, lt);
+      if (lt + 1 >= n) {
+        p = n;
+        break;
+      }
+      p = lt;
+      const char16_t next = t_[p + 1];
+      std::size_t end = 0;
+      if (next == u'/') {
+        if (p + 2 >= n || !IsAsciiLetter(t_[p + 2])) break;
+        std::size_t q = p + 2;
+        while (q < n && IsNameUnit(t_[q])) ++q;
+        const TextView name = t_.substr(p + 2, q - p - 2);
+        const std::size_t gt = FindFast(t_, u'>', q);
+        if (gt == TextView::npos) break;
+        end = gt + 1;
+        if (inZone(p) && !IsStructural(name)) drop(p, end);
+      } else if (next == u'!') {
+        if (StartsWithIgnoringAsciiCase(t_, p, u"<!--")) {
+          const std::size_t a = t_.find(u"-->", p + 4), b = t_.find(u"--!>", p + 4);
+          if (a == TextView::npos && b == TextView::npos) break;
+          end = a < b ? a + 3 : b + 4;
+          if (inZone(p)) drop(p, end);
+        } else if (StartsWithIgnoringAsciiCase(t_, p, u"<!doctype")) {
+          const std::size_t gt = FindFast(t_, u'>', p);
+          if (gt == TextView::npos) break;
+          const TextView decl = t_.substr(p, gt - p);
+          const auto dq = std::count(decl.begin(), decl.end(), u'"');
+          const auto sq = std::count(decl.begin(), decl.end(), u'\'');
+          if (!((dq % 2 == 0 && sq == 0) || (sq % 2 == 0 && dq == 0))) break;
+          end = gt + 1;
+        } else {
+          break;
+        }
+      } else if (IsAsciiLetter(next)) {
+        bool attributes = false, selfClosed = false;
+        std::size_t q = p + 1;
+        while (q < n && IsNameUnit(t_[q])) ++q;
+        if (q - p - 1 >= kLongName) break;
+        const TextView name = t_.substr(p + 1, q - p - 1);
+        if (!EndOfStartTag(q, attributes, selfClosed)) break;
+        end = q;
+        if (inZone(p) && !attributes && !IsStructural(name) && !IsRawText(name)) drop(p, end);
+        if (IsRawText(name) && !selfClosed) {
+          // Raw text up to the first "</name"; where a longer name follows
+          // ("</scripts"), the parser reads on, and so is not followed. Nor
+          // is raw text that starts with "<": the parser takes an end tag
+          // there as markup, and what it closes depends on the elements
+          // open.
+          std::size_t close = FindCloseTag(end, name);
+          if (close != TextView::npos && close + 2 + name.size() < n &&
+              IsNameUnit(t_[close + 2 + name.size()])) {
+            close = TextView::npos;
+          }
+          if (end < n && t_[end] == u'<' && close != end) break;
+          if (close == TextView::npos) break;
+          if (inZone(p) && EqualsIgnoringAsciiCase(name, u"script")) drop(end, close);
+          const std::size_t gt = FindFast(t_, u'>', close);
+          if (gt == TextView::npos) break;
+          end = gt + 1;
+        }
+      } else {
+        break;
+      }
+      p = end;
+    }
+    // Past a token not followed, the parser's element stack is no longer
+    // the same as for the whole page, and what comes after might depend on
+    // it: then nothing is left out.
+    if (p < n) {
+      zoneStart = TextView::npos;
+      return {};
+    }
+    return drops;
+  }
+
+ private:
+  static constexpr std::size_t kLongName = 90;  // the parser cuts names at 100
+
+  // After "<": what the parser reads as text, "<" and all.
+  static bool IsTextAfterLt(char16_t c) {
+    return IsParserBlank(c) || c == u'<' || c == u'=' || c == u'>' || (c >= u'0' && c <= u'9');
+  }
+
+  static bool IsStructural(TextView name) {
+    return EqualsIgnoringAsciiCase(name, u"html") || EqualsIgnoringAsciiCase(name, u"head") ||
+           EqualsIgnoringAsciiCase(name, u"body");
+  }
+  static bool IsRawText(TextView name) {
+    return EqualsIgnoringAsciiCase(name, u"script") || EqualsIgnoringAsciiCase(name, u"style");
+  }
+
+  // Where the last "<html", "<head" or "<body" stands that may be such a
+  // start tag, wherever it is; npos when there is none.
+  std::size_t LastStructuralTag() const {
+    std::size_t last = TextView::npos;
+    for (std::size_t at = FindFast(t_, u'<'); at != TextView::npos; at = FindFast(t_, u'<', at + 1)) {
+      if (at + 5 > t_.size()) break;
+      const TextView word = t_.substr(at + 1, 4);
+      if (!IsStructural(word)) continue;
+      if (at + 5 < t_.size() && IsAsciiAlnum(t_[at + 5])) continue;
+      last = at;
+    }
+    return last;
+  }
+
+  // The first "</name" at or after `from`, in any case.
+  std::size_t FindCloseTag(std::size_t from, TextView name) const {
+    for (std::size_t at = FindFast(t_, u'<', from); at != TextView::npos;
+         at = FindFast(t_, u'<', at + 1)) {
+      if (at + 1 < t_.size() && t_[at + 1] == u'/' && StartsWithIgnoringAsciiCase(t_, at + 2, name)) {
+        return at;
+      }
+    }
+    return TextView::npos;
+  }
+
+  // Moves `q` (after a start tag's name) past the tag's end as the parser
+  // finds it; false where it is not found or not certain.
+  bool EndOfStartTag(std::size_t& q, bool& attributes, bool& selfClosed) const {
+    const std::size_t n = t_.size();
+    auto skipBlanks = [&] {
+      while (q < n && IsParserBlank(t_[q])) ++q;
+    };
+    for (;;) {
+      skipBlanks();
+      if (q >= n) return false;
+      if (t_[q] == u'>') {
+        ++q;
+        return true;
+      }
+      if (t_[q] == u'/' && q + 1 < n && t_[q + 1] == u'>') {
+        q += 2;
+        selfClosed = true;
+        return true;
+      }
+      attributes = true;
+      const char16_t c = t_[q];
+      if (IsAsciiLetter(c) || c == u'_' || c == u':' || c == u'.') {
+        const std::size_t nameStart = q;
+        while (q < n && IsNameUnit(t_[q])) ++q;
+        if (q - nameStart >= kLongName) return false;
+        skipBlanks();
+        if (q < n && t_[q] == u'=') {
+          ++q;
+          skipBlanks();
+          if (q < n && (t_[q] == u'"' || t_[q] == u'\'')) {
+            const std::size_t close = t_.find(t_[q], q + 1);
+            if (close == TextView::npos) return false;
+            q = close + 1;
+          } else {
+            while (q < n && !IsParserBlank(t_[q]) && t_[q] != u'>') ++q;
+          }
+        }
+      } else {
+        // Not a name: the parser passes over it up to a blank or the end.
+        while (q < n && !IsParserBlank(t_[q]) && t_[q] != u'>' &&
+               !(t_[q] == u'/' && q + 1 < n && t_[q + 1] == u'>')) {
+          ++q;
+        }
+      }
+    }
+  }
+
+  TextView t_;
+};
+
 class PageReader {
  public:
-  // `shortened`: the page's text runs passed to the parser cut short (see
-  // Shorten); the reading is the same, or Read says it cannot be.
-  PageReader(TextView pageText, bool shortened) {
-    if (shortened) {
-      Shorten(pageText);
+  // kShortened: the page's text runs passed to the parser cut short (see
+  // Shorten); kDropped: also what DropPlanner finds the parser need not
+  // see. The reading is the same, or Read says it cannot be.
+  enum Mode { kWhole, kShortened, kDropped };
+  PageReader(TextView pageText, Mode mode) {
+    if (mode != kWhole) {
+      Shorten(pageText, mode == kDropped);
     } else {
       bytes_ = Utf8FromText(pageText);
       for (std::size_t at = 0; (at = bytes_.find('\n', at)) != std::string::npos; ++at) {
@@ -254,14 +507,31 @@ class PageReader {
   // does everything in <style>, whose text is read. Where the ">" stood
   // inside a start tag's quoted value, the cut is in the tag: the value
   // holds a ">", Read sees it and the page is read again uncut. Line
-  // numbers count the lines cut out.
-  void Shorten(TextView t) {
+  // numbers count the lines cut out. Dropped ranges go the same way, and
+  // their text is not cut again.
+  void Shorten(TextView t, bool dropping) {
     static constexpr std::size_t kShortestCut = 24;
+    std::size_t zoneStart = TextView::npos;
+    std::vector<Drop> drops;
+    if (dropping) drops = DropPlanner(t).Plan(zoneStart);
+    std::size_t nextDrop = 0;
+    std::size_t dropAt = drops.empty() ? TextView::npos : drops[0].from;
     bytes_.resize(3 * t.size());
     char* const first = bytes_.data();
     char* o = first;
     bool inStyle = false;
     for (std::size_t i = 0; i < t.size();) {
+      if (i == dropAt) {
+        const Drop& d = drops[nextDrop];
+        const auto cutAt = static_cast<std::size_t>(o - first);
+        newlines_.insert(newlines_.end(),
+                         CountUnit(t.substr(d.from, d.to - d.from), u'\n'),
+                         cutAt);
+        cuts_.push_back(cutAt);
+        i = d.to;
+        dropAt = ++nextDrop < drops.size() ? drops[nextDrop].from : TextView::npos;
+        continue;
+      }
       const char16_t c = t[i];
       if (c == u'<') {
         if (StartsWithIgnoringAsciiCase(t, i + 1, u"style")) {
@@ -275,7 +545,7 @@ class PageReader {
       }
       if (c == u'\n') newlines_.push_back(static_cast<std::size_t>(o - first));
       i += PutUtf8(t, i, o);
-      if (c != u'>' || inStyle) continue;
+      if (c != u'>' || inStyle || i >= zoneStart) continue;
       std::size_t end = i;
       bool blank = true, whole = false;
       std::size_t lastSeen = i;  // the last character that is not blank
@@ -365,13 +635,17 @@ class PageReader {
     std::vector<Attribute>& attributes = attributes_;
     attributes.clear();
     for (const xmlChar** a = atts; a[0]; a += 2) {
-      Attribute attribute{reinterpret_cast<const char*>(a[0]), FromXml(a[1]), {}, 0};
+      const std::string_view name(reinterpret_cast<const char*>(a[0]));
       std::size_t r = nextRaw;
-      while (r < raw.size() && raw[r].lowerName != attribute.name) ++r;
+      while (r < raw.size() && raw[r].lowerName != name) ++r;
+      if (r < raw.size()) nextRaw = r + 1;
+      // Width, alt, class and the like: found again, so that the next
+      // attribute is, but not kept.
+      if (!IsReadAttribute(name)) continue;
+      Attribute attribute{std::string(name), FromXml(a[1]), {}, 0};
       if (r < raw.size()) {
         attribute.written = TextFromUtf8(raw[r].written);
         attribute.line = LineAt(raw[r].offset);
-        nextRaw = r + 1;
       } else {
         attribute.line = LineAt(end);
       }
@@ -511,6 +785,12 @@ class PageReader {
   std::vector<Attribute> attributes_;
   std::vector<RawAttribute> raw_;
 
+  // The attributes that the reading looks at.
+  static bool IsReadAttribute(std::string_view n) {
+    return IsLinkAttribute(n) || n == "id" || n == "name" || n == "style" || n == "rel" ||
+           n == "charset" || n == "http-equiv" || n == "content" || n == "value";
+  }
+
   static bool IsLinkAttribute(std::string_view n) {
     return n == "href" || n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
            n == "poster" || n == "action" || n == "data" || n == "codebase" || n == "srcset" ||
@@ -534,8 +814,14 @@ bool PageLinks::HasAnchor(TextView name) const {
 }
 
 PageLinks ReadPageLinks(TextView pageText) {
-  if (std::optional<PageLinks> links = PageReader(pageText, true).Read()) return std::move(*links);
-  return *PageReader(pageText, false).Read();
+  for (PageReader::Mode mode : {PageReader::kDropped, PageReader::kShortened}) {
+    if (std::optional<PageLinks> links = PageReader(pageText, mode).Read()) return std::move(*links);
+  }
+  return *PageReader(pageText, PageReader::kWhole).Read();
+}
+
+PageLinks ReadPageLinksWhole(TextView pageText) {
+  return *PageReader(pageText, PageReader::kWhole).Read();
 }
 
 std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine) {

@@ -43,6 +43,10 @@ struct PageLinks {
 /// Reads `pageText` (a page as page loading gives it).
 PageLinks ReadPageLinks(TextView pageText);
 
+/// The same reading with the parser given every character of the page, the
+/// slow way that ReadPageLinks must agree with; for tests and benchmarks.
+PageLinks ReadPageLinksWhole(TextView pageText);
+
 /// The url() and @import targets of a style sheet's text, comments left out;
 /// lines count from `firstLine`.
 std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine = 1);

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "analysis/page_text.h"
 #include "test_support/temp_folder.h"
+
+#if defined(HLC_HAVE_BENCH_SITE)
+#include "bench/bench_site.h"
+#endif
 
 namespace hlc {
 namespace {
@@ -147,6 +155,153 @@ TEST(ReadPageLinks, LongTextBetweenTags) {
             (std::vector<std::string>{"3 href [] x.htm?a>" + Utf8FromText(ToLineForm(T(words))) + "<b",
                                       "4 src [src=\"] 5.gif read"}));
 }
+
+// All that a reading gives, as one text, so that two readings compare at once.
+std::string Everything(const PageLinks& links) {
+  std::string out;
+  for (const FoundLink& l : links.links) {
+    out += Row(l) + " source=" + std::to_string(static_cast<int>(l.source)) + "\n";
+  }
+  for (const Text& a : links.anchors) out += "#" + Utf8FromText(a) + "\n";
+  if (links.base) out += "base " + Utf8FromText(*links.base) + "\n";
+  if (links.declaredCharset) {
+    out += "charset " + Utf8FromText(*links.declaredCharset) + " " +
+           std::to_string(links.charsetLine) + "\n";
+  }
+  return out;
+}
+
+// The reading leaves text, comments, scripts and plain tags out of what the
+// parser sees; it must still give what the parser's reading of the whole page
+// gives. Each page is also tried in the line form that page loading gives.
+void ExpectSameAsWhole(TextView page, const std::string& label) {
+  EXPECT_EQ(Everything(ReadPageLinks(page)), Everything(ReadPageLinksWhole(page))) << label;
+  const Text lines = ToLineForm(page);
+  EXPECT_EQ(Everything(ReadPageLinks(lines)), Everything(ReadPageLinksWhole(lines)))
+      << label << " (line form)";
+}
+
+Text LongText() { return T("ことばことばことば words words words words\n"); }
+
+TEST(ReadPageLinks, SameAsWholeReadingOnTrickyPages) {
+  const std::string longName(120, 'a');
+  const char* cases[] = {
+      "<html><body><p>x<body id=a background=b1.gif></body></html>",
+      "<html><body></body><body id=b background=b2.gif></html>",
+      "<p>x<html id=c>", "<div><head id=d><img src=d.gif>", "<html><div><head id=e>",
+      "<body></body></html><html id=f><body id=g background=g.gif>",
+      "<body/><p id=h><body id=i><img src=i.gif>", "<body><p></body><body id=j><p><img src=j.gif>",
+      "<body><!-- <img src=c1.gif> --><img src=a1.gif>",
+      "<body><!-- a --!> <img src=a2.gif> -->", "<body><!--> <img src=a3.gif> --><img src=a4.gif>",
+      "<body><!---> <img src=a5.gif> -->", "<body><!-- <!-- --> <img src=a6.gif>",
+      "<body><!-- unterminated <img src=a7.gif>",
+      "<body><script>if (a</b) document.write('<img src=s1.gif>')</script><img src=a8.gif>",
+      "<body><script>a</scriptx><img src=s2.gif></SCRIPT ><img src=a9.gif>",
+      "<body><script>never closed <img src=s3.gif>",
+      "<body><style>p { background: url(st1.gif) } </p> <p></style><p><img src=b1.gif>",
+      "<body><style/><p><img src=b2.gif>", "<body><style>a{b:url(st2.gif)}",
+      "<body><p><a href=\"x>y.htm\">a</a><p><img src=b3.gif>",
+      "<body><p><img alt='a>b' src=b4.gif><br><img src=b5.gif>",
+      "<body><a b\"c>d\" href=z.htm>f<img src=b6.gif>",
+      "<body><img 1a=\"x>y\" src=b7.gif><p><img src=b8.gif>",
+      "<body><img a\f=\"x>y\" src=b9.gif><p><img src=c2.gif>",
+      "<body></p foo=\"a>b\"><img src=c3.gif>", "<body></ p><img src=c4.gif>",
+      "<body>< p><img src=c5.gif>", "<body><<p>a href=c6.htm>", "<body></<b>p><img src=c7.gif>",
+      "<body><!x<p><img src=c8.gif>", "<body><![if IE]><img src=c9.gif><![endif]>",
+      "<body><?php echo '<img src=p1.gif>' ?><img src=p2.gif>", "<body>&<p>amp;<img src=p3.gif>",
+      "<body><p\r\n><img\r\nsrc=\"p4.gif\"\r\n></p\n>\r\r\n<img src=p5.gif>",
+      "<body><img src=\"unterminated.gif><p><img src=p6.gif>", "<body><a href=p7.htm",
+      "<body><p><textarea><img src=t1.gif></textarea><title><img src=t2.gif></title>",
+      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><html><body><p><img src=d1.gif>",
+      "<!doctype x \"a>b\"><body><p><img src=d2.gif>", "<body><!DOCTYPE x><p><img src=d3.gif>",
+      "<body><p><x:y href=xy.htm></x:y><_x><img src=u1.gif>",
+      "<body><p><.x><img src=u2.gif><:x><img src=u3.gif>",
+      "<body><p><meta charset=utf-8><base href=sub/><p><img src=u4.gif>",
+      "<p>no structure<a href=n1.htm>a</a><p><img src=n2.gif>",
+      "<body><p><head><p><img src=h1.gif><body id=late>",
+  };
+  for (const char* c : cases) ExpectSameAsWhole(T(c), c);
+  // Long names, which the parser cuts; surrogate pairs, lone halves and NUL.
+  ExpectSameAsWhole(T("<body><p" + longName + "><img src=l1.gif>"), "long element name");
+  ExpectSameAsWhole(T("<body><img " + longName + "=\"x>y\" src=l2.gif><p><img src=l3.gif>"),
+                    "long attribute name");
+  ExpectSameAsWhole(u"<body><p>\U0001F600<img src=\"\U0001F600.gif\"><p>\xD800<b><img src=x.gif>",
+                    "surrogates");
+  ExpectSameAsWhole(Text(u"<body><p>a\0b<p><img src=z1.gif>", 31), "NUL in text");
+  ExpectSameAsWhole(u"<body><p>" + LongText() + u"<p>" + LongText() + u"<img src=q.gif>\r\n" +
+                        LongText() + u"</p><a href=\"a.htm?" + LongText() + u"\">x</a>",
+                    "long text");
+}
+
+// Pages put together at random from pieces that the parser reads in
+// different ways; the seed is fixed, so a failure repeats.
+TEST(ReadPageLinks, SameAsWholeReadingOnRandomPages) {
+  const std::string longName(110, 'n');
+  const std::vector<Text> pieces = {
+      u"<html>", u"<html lang=ja id=h>", u"</html>", u"<head>", u"<head id=hd>", u"</head>",
+      u"<body>", u"<BODY background=\"bg.gif\" id=bd>", u"</body>", u"<p>", u"</p>", u"<div>",
+      u"</div>", u"<br>", u"<br/>", u"<table>", u"</table>", u"<tr>", u"<td>", u"</td>",
+      u"<a href=\"a.htm\">", u"<a name=n1>", u"</a>", u"<img src=\"i.gif\">", u"<IMG SRC=i2.gif>",
+      u"<img src='q>.gif'>", u"<a href=\"x>y.htm\">", u"<img\r\nsrc=\"nl.gif\">",
+      u"<a b\"c>d\" href=z.htm>", u"<img 1a=\"x>y\" src=t.gif>", u"<img a\f=\"x>y\" src=v.gif>",
+      u"<!-- c -->", u"<!-- <img src=c.gif> -->", u"<!-- x --!>", u"<!-->", u"<!--->", u"-->",
+      u"--!>", u"<!DOCTYPE html>", u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">",
+      u"<!doctype x \"a>b\">", u"<![if IE]>", u"<?php x ?>", u"<script>", u"<script type=\"t\">",
+      u"</script>", u"</SCRIPT >", u"</scriptx>", u"<style>", u"</style>", u"<style type=text/css>",
+      u"p { background: url(s.gif) }", u"@import 'i.css';", u"</", u"<", u"< ", u"<=", u"<3",
+      u"</ p>", u"</p foo=\"a>b\">", u"<_x>", u"<:x>", u"<.x>", u"<x:y href=xy.htm>", u"&amp;",
+      u"&", u"text ", u"テキスト", u"\r\n", u"\n", u"\r", u"  ", u"\t", u"\"", u"'", u">", u"=",
+      u"/>", u"<meta charset=\"utf-8\">", u"<meta http-equiv=refresh content=\"0; url=r.htm\">",
+      u"<base href=\"sub/\">", u"<link rel=stylesheet href=s.css>",
+      u"<object data=o.swf codebase=cb archive=\"a.jar\">", u"<param name=movie value=m.swf>",
+      u"<a onmouseover=\"MM_swapImage('i','','on.gif',1)\">", u"<p style=\"background:url(st.gif)\">",
+      u"<textarea>", u"</textarea>", u"<title>", u"</title>", u"\U0001F600", Text(1, u'\xD800'),
+      Text(1, u'\0'), u"<img src=\"unterminated", u"<a href=x.htm", T("<p" + longName + ">"),
+      T("<img " + longName + "=\"x>y\" src=ln.gif>"), LongText(), LongText(), LongText(),
+  };
+  std::mt19937 random(20240611);
+  for (int page = 0; page < 4000; ++page) {
+    Text text;
+    const int count = 3 + static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    ExpectSameAsWhole(text, "random page " + std::to_string(page) + ": " + Utf8FromText(text));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(ReadPageLinks, SameAsWholeReadingOnSampleSiteAndFuzzSeeds) {
+  int pages = 0;
+  for (const char* folder : {HLC_SAMPLE_SITE, HLC_FUZZ_CORPUS}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string label = entry.path().string();
+      ExpectSameAsWhole(LoadPageText(TextFromUtf8(label)).text, label);
+      ExpectSameAsWhole(TextFromUtf8(FileBytes(entry.path())), label + " as UTF-8");
+      ++pages;
+    }
+  }
+  EXPECT_GT(pages, 20);
+}
+
+#if defined(HLC_HAVE_BENCH_SITE)
+TEST(ReadPageLinks, SameAsWholeReadingOnBenchPages) {
+  hlc::testing::TempFolder site;
+  hlc::bench::WriteBenchSite(site.path(), 60, 20000);
+  int pages = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(site.path())) {
+    const std::string name = entry.path().string();
+    if (!entry.is_regular_file() || !(name.ends_with(".html") || name.ends_with(".htm"))) continue;
+    ExpectSameAsWhole(LoadPageText(TextFromUtf8(name)).text, name);
+    ++pages;
+  }
+  EXPECT_GE(pages, 60);
+}
+#endif
 
 TEST(ReadStyleUrls, UrlsAndImportsWithTheirLines) {
   const std::vector<FoundLink> urls = ReadStyleUrls(
