@@ -11,9 +11,7 @@
 #include "analysis/page_text.h"
 #include "test_support/temp_folder.h"
 
-#if defined(HLC_HAVE_BENCH_SITE)
 #include "bench/bench_site.h"
-#endif
 
 namespace hlc {
 namespace {
@@ -288,7 +286,6 @@ TEST(ReadPageLinks, SameAsWholeReadingOnSampleSiteAndFuzzSeeds) {
   EXPECT_GT(pages, 20);
 }
 
-#if defined(HLC_HAVE_BENCH_SITE)
 TEST(ReadPageLinks, SameAsWholeReadingOnBenchPages) {
   hlc::testing::TempFolder site;
   hlc::bench::WriteBenchSite(site.path(), 60, 20000);
@@ -301,7 +298,6 @@ TEST(ReadPageLinks, SameAsWholeReadingOnBenchPages) {
   }
   EXPECT_GE(pages, 60);
 }
-#endif
 
 TEST(ReadStyleUrls, UrlsAndImportsWithTheirLines) {
   const std::vector<FoundLink> urls = ReadStyleUrls(
