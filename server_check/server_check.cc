@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "analysis/link_check.h"
@@ -116,6 +117,7 @@ struct ServerCheckRun::PageReading : PageReadingHook::Reading {
   // visits for their fragment.
   std::optional<std::vector<ServerWarning>> warnings;
   std::vector<std::size_t> fragmentLinks;
+  std::thread::id reader;  // the thread that read it
 };
 
 namespace {
@@ -268,6 +270,7 @@ class LinkWalk {
   /// memory, is passed over: nothing escapes. On any thread.
   void Read(const Text& name, const PageText* page, PageReading& reading) noexcept {
     FreeSpentReadings();
+    reading.reader = std::this_thread::get_id();
     try {
       if (page) {
         ReadLinks(*page, name, site_, reading);
@@ -335,10 +338,10 @@ class LinkWalk {
     fileDone_(name, &reading);
     for (const auto& [path, link] : sheets) WalkSheet(path, link);
     // A reading's many small blocks came from its reading thread's memory,
-    // and giving them back from here would wait on that thread's allocator:
-    // the next reading thread lets them go.
+    // and giving them back from another thread would wait on that thread's
+    // allocator: the reading thread lets them go when it reads again.
     std::lock_guard lock(spentMutex_);
-    spent_.push_back(std::move(reading));
+    spent_[reading.reader].push_back(std::move(reading));
   }
 
   /// Whether the page at `path` has an id or name `name`, as far as the
@@ -420,7 +423,8 @@ class LinkWalk {
     std::vector<PageReading> spent;
     {
       std::lock_guard lock(spentMutex_);
-      spent.swap(spent_);
+      auto it = spent_.find(std::this_thread::get_id());
+      if (it != spent_.end()) spent.swap(it->second);
     }
   }
 
@@ -438,7 +442,8 @@ class LinkWalk {
   std::map<Text, std::optional<AnchorSet>> otherPages_;
   std::set<Text> walkedSheets_;
   std::mutex spentMutex_;
-  std::vector<PageReading> spent_;  // walked, for a reading thread to let go
+  // Walked, by the thread that read them, for that thread to let go.
+  std::map<std::thread::id, std::vector<PageReading>> spent_;
 };
 
 }  // namespace
