@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -17,8 +19,7 @@ class SiteFiles::RecentLookups {
  public:
   struct Slot {
     std::size_t hash = 0;
-    const Text* path = nullptr;  // the key of the answer in its shard
-    const Lookup* lookup = nullptr;
+    const Entry* entry = nullptr;  // in its shard
   };
   Slot& SlotFor(std::size_t hash) { return slots_[hash & (kSlots - 1)]; }
 
@@ -44,7 +45,49 @@ std::atomic<std::uint64_t> lastId{0};
 
 SiteFiles::SiteFiles(Text folder) : folder_(std::move(folder)), id_(++lastId) {}
 
-SiteFiles::~SiteFiles() = default;
+SiteFiles::~SiteFiles() {
+  for (Shard& shard : shards_) {
+    for (Slot& slot : shard.slots) {
+      if (slot.entry == nullptr) continue;
+      slot.entry->~Entry();
+      ::operator delete(slot.entry);
+    }
+  }
+}
+
+const SiteFiles::Entry* SiteFiles::Probe(const Shard& shard, TextView path, std::size_t hash) {
+  if (shard.slots.empty()) return nullptr;
+  const std::size_t mask = shard.slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = shard.slots[i];
+    if (slot.entry == nullptr) return nullptr;
+    if (slot.hash == hash && slot.entry->path() == path) return slot.entry;
+  }
+}
+
+const SiteFiles::Entry* SiteFiles::Add(Shard& shard, TextView path, std::size_t hash,
+                                       Lookup lookup) {
+  if ((shard.count + 1) * 2 > shard.slots.size()) {
+    std::vector<Slot> old = std::move(shard.slots);
+    shard.slots.assign(old.empty() ? 16 : old.size() * 2, Slot());
+    const std::size_t mask = shard.slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.entry == nullptr) continue;
+      std::size_t i = slot.hash & mask;
+      while (shard.slots[i].entry != nullptr) i = (i + 1) & mask;
+      shard.slots[i] = slot;
+    }
+  }
+  void* memory = ::operator new(sizeof(Entry) + path.size() * sizeof(char16_t));
+  auto* entry = new (memory) Entry{std::move(lookup), path.size()};
+  std::copy(path.begin(), path.end(), reinterpret_cast<char16_t*>(entry + 1));
+  const std::size_t mask = shard.slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (shard.slots[i].entry != nullptr) i = (i + 1) & mask;
+  shard.slots[i] = {hash, entry};
+  ++shard.count;
+  return entry;
+}
 
 SiteFiles::RecentLookups& SiteFiles::Recent() {
   if (threadRecent.owner != id_) {
@@ -92,26 +135,27 @@ const SiteFiles::Listing& SiteFiles::ListingOf(const Text& folderPath) {
 }
 
 const SiteFiles::Lookup& SiteFiles::Find(TextView path) {
-  const std::size_t hash = PathHash{}(path);
+  const std::size_t hash = std::hash<TextView>{}(path);
   RecentLookups::Slot& recent = Recent().SlotFor(hash);
-  if (recent.lookup != nullptr && recent.hash == hash && *recent.path == path) {
-    return *recent.lookup;
+  if (recent.entry != nullptr && recent.hash == hash && recent.entry->path() == path) {
+    return recent.entry->lookup;
   }
   // The shard from the high bits: the table inside uses the low ones.
   Shard& shard = shards_[(hash >> 40) % kShards];
   std::unique_lock lock(shard.mutex);
-  auto it = shard.lookups.find(path);
-  if (it == shard.lookups.end()) {
+  const Entry* entry = Probe(shard, path, hash);
+  if (entry == nullptr) {
     // Searched without the shard's lock; a thread that searched the same
     // path meanwhile found the same answer, and the first one stays.
     lock.unlock();
     Lookup found = Search(path);
     lock.lock();
-    it = shard.lookups.emplace(Text(path), std::move(found)).first;
+    entry = Probe(shard, path, hash);
+    if (entry == nullptr) entry = Add(shard, path, hash, std::move(found));
   }
   // Entries never move: the thread may keep pointing at them.
-  recent = {hash, &it->first, &it->second};
-  return it->second;
+  recent = {hash, entry};
+  return entry->lookup;
 }
 
 SiteFiles::Lookup SiteFiles::Search(TextView path) {

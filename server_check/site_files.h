@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,17 +57,27 @@ class SiteFiles {
   Text folder_;
   std::mutex listingsMutex_;
   std::map<Text, Listing> listings_;
-  // Pages name the same files again and again: a known one is found by its
-  // text, without a copy of it.
-  struct PathHash {
-    using is_transparent = void;
-    std::size_t operator()(TextView path) const { return std::hash<TextView>{}(path); }
+  // Pages name the same files again and again. An answer is kept with its
+  // path's text right behind it, and a slot of the table holds the hash and
+  // the entry's place: a hit reads the slot and then the entry, and nothing
+  // in between.
+  struct Entry {
+    Lookup lookup;
+    std::size_t length;
+    TextView path() const { return {reinterpret_cast<const char16_t*>(this + 1), length}; }
   };
-  struct Shard {
+  struct Slot {
+    std::size_t hash = 0;
+    Entry* entry = nullptr;
+  };
+  struct alignas(64) Shard {
     std::mutex mutex;
-    std::unordered_map<Text, Lookup, PathHash, std::equal_to<>> lookups;
+    std::vector<Slot> slots;  // open addressing, a power of two, at most half full
+    std::size_t count = 0;
   };
   static constexpr std::size_t kShards = 64;
+  static const Entry* Probe(const Shard& shard, TextView path, std::size_t hash);
+  static const Entry* Add(Shard& shard, TextView path, std::size_t hash, Lookup lookup);
   std::array<Shard, kShards> shards_;
 
   class RecentLookups;
