@@ -1,6 +1,7 @@
 #include "cli/report.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/file_system.h"
 
@@ -28,12 +29,21 @@ void WriteSection(std::ostream& out, const char* caption, const std::vector<Text
 // The second reading's warnings, a key of their own after the window's lists.
 void WriteJsonServerWarnings(std::ostream& out, const std::vector<ServerWarning>& warnings) {
   out << "  \"serverWarnings\": [";
+  // A large site has tens of thousands: each row is put together in one
+  // buffer and written at once.
+  std::string row;
   for (std::size_t i = 0; i < warnings.size(); ++i) {
     const ServerWarning& w = warnings[i];
-    out << (i ? ",\n    " : "\n    ") << "{\"page\": " << JsonString(w.page)
-        << ", \"line\": " << w.line << ", \"kind\": " << static_cast<int>(w.kind)
-        << ", \"target\": " << JsonString(w.target) << ", \"detail\": " << JsonString(w.detail)
-        << "}";
+    row.assign(i ? ",\n    " : "\n    ");
+    row += "{\"page\": ";
+    AppendJsonString(w.page, row);
+    row += ", \"line\": " + std::to_string(w.line) +
+           ", \"kind\": " + std::to_string(static_cast<int>(w.kind)) + ", \"target\": ";
+    AppendJsonString(w.target, row);
+    row += ", \"detail\": ";
+    AppendJsonString(w.detail, row);
+    row += '}';
+    out.write(row.data(), static_cast<std::streamsize>(row.size()));
   }
   out << (warnings.empty() ? "]" : "\n  ]");
 }
@@ -64,14 +74,18 @@ void WritePlainServerWarnings(std::ostream& out, const std::vector<ServerWarning
 
 }  // namespace
 
-std::string JsonString(TextView original) {
+std::string JsonString(TextView text) {
+  std::string out;
+  AppendJsonString(text, out);
+  return out;
+}
+
+void AppendJsonString(TextView original, std::string& out) {
   const Text text = ShownName(original);
-  std::string out = "\"";
+  out += '"';
   char escape[8];
   std::size_t plain = 0;  // start of the run of characters that need no escape
-  auto flush = [&](std::size_t end) {
-    out += Utf8FromText(text.substr(plain, end - plain));
-  };
+  auto flush = [&](std::size_t end) { AppendUtf8(TextView(text).substr(plain, end - plain), out); };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -95,7 +109,6 @@ std::string JsonString(TextView original) {
   }
   flush(text.size());
   out += '"';
-  return out;
 }
 
 void WriteJson(const Outcome& o, bool withSearch, std::ostream& out) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "cli/runner.h"
 
@@ -16,5 +17,7 @@ void WritePlain(const Outcome& outcome, bool withSearch, std::ostream& out);
 
 /// `text` as a JSON string literal, quotes included, as ShownName shows it.
 std::string JsonString(TextView text);
+/// The same, after `out`.
+void AppendJsonString(TextView text, std::string& out);
 
 }  // namespace hlc::cli

@@ -138,11 +138,18 @@ Text TextFromUtf8(std::string_view utf8) {
 }
 
 std::string Utf8FromText(TextView text) {
+  std::string out;
+  AppendUtf8(text, out);
+  return out;
+}
+
+void AppendUtf8(TextView text, std::string& out) {
   // Sized first, then filled through a pointer: whole pages pass here.
   std::size_t length = 0;
   for (char16_t c : text) length += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;  // a pair: 3 + 3 >= 4
-  std::string out(length, '\0');
-  char* o = out.data();
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* o = out.data() + start;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c < 0x80) {
@@ -170,7 +177,6 @@ std::string Utf8FromText(TextView text) {
     }
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
 }
 
 }  // namespace hlc

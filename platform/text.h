@@ -48,5 +48,7 @@ char16_t UpperCaseUnit(char16_t c);
 Text TextFromUtf8(std::string_view utf8);
 /// UTF-8 for output; a lone surrogate becomes U+FFFD.
 std::string Utf8FromText(TextView text);
+/// The same, after `out`.
+void AppendUtf8(TextView text, std::string& out);
 
 }  // namespace hlc
