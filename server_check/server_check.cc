@@ -117,7 +117,8 @@ struct ServerCheckRun::PageReading : PageReadingHook::Reading {
   // visits for their fragment.
   std::optional<std::vector<ServerWarning>> warnings;
   std::vector<std::size_t> fragmentLinks;
-  std::thread::id reader;  // the thread that read it
+  std::vector<std::size_t> sheetLinks;  // the links to style sheets of the folder
+  std::thread::id reader;               // the thread that read it
 };
 
 namespace {
@@ -200,6 +201,17 @@ bool ByLine(const ServerWarning& a, const ServerWarning& b) {
   return a.line != b.line ? a.line < b.line : a.kind < b.kind;
 }
 
+// Whether a link names a style sheet of the folder, whose links are walked
+// too.
+bool IsSheet(const FoundLink& link, const ServerUrl& url, const SiteFiles::Lookup* found) {
+  if (url.kind != ServerUrl::Kind::kLocal) return false;
+  if (link.source != LinkSource::kStyleSheetLink &&
+      !(link.source == LinkSource::kStyleUrl && EndsWithIgnoringCase(url.path, u".css"))) {
+    return false;
+  }
+  return found->found;
+}
+
 // Parses the page `name` (folder-relative), resolves its links and looks
 // up the files they name.
 void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageReading& reading) {
@@ -211,7 +223,10 @@ void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageRead
   reading.found.reserve(reading.links.links.size());
   for (const FoundLink& link : reading.links.links) {
     const ServerUrl& url = reading.urls.emplace_back(ResolveServerUrl(base, name, link.value));
-    reading.found.push_back(url.kind == ServerUrl::Kind::kLocal ? &site.Find(url.path) : nullptr);
+    const SiteFiles::Lookup* found =
+        url.kind == ServerUrl::Kind::kLocal ? &site.Find(url.path) : nullptr;
+    if (IsSheet(link, url, found)) reading.sheetLinks.push_back(reading.found.size());
+    reading.found.push_back(found);
   }
   reading.read = true;
 }
@@ -243,12 +258,12 @@ void JudgeLinks(const Text& name, PageReading& reading) {
 class LinkWalk {
  public:
   using VisitLink = std::function<void(const Visit&)>;
-  using FileDone = std::function<void(const Text& file, const PageReading* page)>;
+  using FileDone = std::function<void(const Text& file, PageReading* page)>;
 
   /// `visit` for each link, or for a page that was judged as it was read
   /// (`judgeAsRead`), only for the links with a fragment still to look for;
   /// `fileDone` after each page or sheet, with its name and, for a page, its
-  /// reading.
+  /// reading, which it may take from.
   LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads, VisitLink visit,
            FileDone fileDone, bool judgeAsRead)
       : folder_(folder),
@@ -328,15 +343,8 @@ class LinkWalk {
     } else {
       for (std::size_t l = 0; l < reading.links.links.size(); ++l) visit(l);
     }
-    std::vector<std::pair<Text, FoundLink>> sheets;
-    for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
-      const FoundLink& link = reading.links.links[l];
-      if (IsSheet(link, reading.urls[l], reading.found[l])) {
-        sheets.emplace_back(reading.urls[l].path, link);
-      }
-    }
     fileDone_(name, &reading);
-    for (const auto& [path, link] : sheets) WalkSheet(path, link);
+    for (std::size_t l : reading.sheetLinks) WalkSheet(reading.urls[l].path, reading.links.links[l]);
     // A reading's many small blocks came from its reading thread's memory,
     // and giving them back from another thread would wait on that thread's
     // allocator: the reading thread lets them go when it reads again.
@@ -379,16 +387,6 @@ class LinkWalk {
   }
 
  private:
-  static bool IsSheet(const FoundLink& link, const ServerUrl& url,
-                      const SiteFiles::Lookup* found) {
-    if (url.kind != ServerUrl::Kind::kLocal) return false;
-    if (link.source != LinkSource::kStyleSheetLink &&
-        !(link.source == LinkSource::kStyleUrl && EndsWithIgnoringCase(url.path, u".css"))) {
-      return false;
-    }
-    return found->found;
-  }
-
   void WalkSheet(const Text& path, const FoundLink& from) {
     if (!walkedSheets_.insert(path).second) return;
     Text css;
@@ -453,41 +451,41 @@ bool BreaksOnServer(WarningKind kind) {
          kind == WarningKind::kMissingFragment;
 }
 
-// The warnings in one list, page or sheet after page or sheet; each one's
-// group is sorted by line when it is done. Missing fragments come apart, in
-// the order of their links, and join their groups at the end: one into a
-// page not walked yet is known only once that page is.
+// The warnings in groups, page or sheet after page or sheet, each sorted by
+// line. Missing fragments come apart, in the order of their links, and join
+// their groups at the end: one into a page not walked yet is known only once
+// that page is.
 struct ServerCheckRun::State {
   State(Text folderPath, std::vector<Text> pageNames, unsigned threads)
       : folder(std::move(folderPath)),
         pages(std::move(pageNames)),
         walk(
             folder, pages, threads, [this](const Visit& v) { OnVisit(v); },
-            [this](const Text& file, const PageReading* page) { OnFileDone(file, page); },
+            [this](const Text& file, PageReading* page) { OnFileDone(file, page); },
             true) {}
 
   void OnVisit(const Visit& v) {
-    if (!v.judged && !JudgeLink(v, all)) return;
+    if (!v.judged && !JudgeLink(v, sheetGroup)) return;
     // A fragment into a page of the folder.
     const ServerUrl& url = v.url;
     const LinkWalk::AnchorAnswer answer = walk.HasAnchor(url.path, *url.fragment);
     if (answer.found.value_or(answer.laterPage == SIZE_MAX)) return;
-    fragments.push_back({groupStart.size() - 1,
+    fragments.push_back({groups.size(),
                          {v.file, v.link.line, WarningKind::kMissingFragment, v.link.value,
                           url.path + u" に id・name が \"" + *url.fragment +
                               u"\" のものがありません"},
                          answer.laterPage, AnchorHash(*url.fragment)});
   }
 
-  void OnFileDone(const Text&, const PageReading* page) {
+  void OnFileDone(const Text&, PageReading* page) {
     if (page) {
       // Judged as it was read: its warnings come in line order.
-      std::move(page->warnings->begin(), page->warnings->end(), std::back_inserter(all));
+      groups.push_back(std::move(*page->warnings));
     } else {
-      std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(groupStart.back()), all.end(),
-                       ByLine);
+      std::stable_sort(sheetGroup.begin(), sheetGroup.end(), ByLine);
+      groups.push_back(std::move(sheetGroup));
+      sheetGroup.clear();
     }
-    groupStart.push_back(all.size());
   }
 
   std::vector<ServerWarning> Warnings() {
@@ -497,25 +495,26 @@ struct ServerCheckRun::State {
     std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) {
       return a.group != b.group ? a.group < b.group : a.warning.line < b.warning.line;
     });
-    // Each group's fragments into the group, from the back, in place: no
-    // second list of every warning.
-    std::size_t read = all.size();
-    all.resize(all.size() + fragments.size());
-    std::size_t write = all.size();
-    for (std::size_t f = fragments.size(); f > 0;) {
-      const std::size_t group = fragments[f - 1].group;
-      const std::size_t start = groupStart[group];
-      const std::size_t end = groupStart[group + 1];
-      while (read > end) all[--write] = std::move(all[--read]);
-      while (f > 0 && fragments[f - 1].group == group) {
-        if (read > start && ByLine(fragments[f - 1].warning, all[read - 1])) {
-          all[--write] = std::move(all[--read]);
-        } else {
-          all[--write] = std::move(fragments[--f].warning);
+    std::size_t total = fragments.size();
+    for (const std::vector<ServerWarning>& group : groups) total += group.size();
+    std::vector<ServerWarning> all;
+    all.reserve(total);
+    // Each group with its fragments merged in by line, a fragment after the
+    // group's warnings of its line; each group let go once it is in.
+    std::size_t f = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      std::vector<ServerWarning> group = std::move(groups[g]);
+      std::size_t w = 0;
+      for (; f < fragments.size() && fragments[f].group == g; ++f) {
+        while (w < group.size() && !ByLine(fragments[f].warning, group[w])) {
+          all.push_back(std::move(group[w++]));
         }
+        all.push_back(std::move(fragments[f].warning));
       }
+      std::move(group.begin() + static_cast<std::ptrdiff_t>(w), group.end(),
+                std::back_inserter(all));
     }
-    return std::move(all);
+    return all;
   }
 
   struct Fragment {
@@ -526,8 +525,8 @@ struct ServerCheckRun::State {
   };
   const Text folder;
   const std::vector<Text> pages;
-  std::vector<ServerWarning> all;
-  std::vector<std::size_t> groupStart{0};
+  std::vector<std::vector<ServerWarning>> groups;
+  std::vector<ServerWarning> sheetGroup;  // of the style sheet being walked
   std::vector<Fragment> fragments;
   LinkWalk walk;
 };
@@ -574,7 +573,7 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
         auto [from, to] = byFoldedName.equal_range(LowerCaseText(v.url.path));
         for (auto it = from; it != to; ++it) uses.push_back({*it->second, v.file, v.link.line});
       },
-      [](const Text&, const PageReading*) {}, false);
+      [](const Text&, PageReading*) {}, false);
   walk.Run();
   return uses;
 }
