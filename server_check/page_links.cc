@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -225,9 +226,55 @@ std::size_t FindFast(TextView s, char16_t c, std::size_t from = 0) {
 }
 
 std::size_t CountUnit(TextView s, char16_t c) {
-  std::size_t count = 0;
-  for (std::size_t at = FindFast(s, c); at != TextView::npos; at = FindFast(s, c, at + 1)) ++count;
+  std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 8 <= s.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
+    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(mask))) / 2;
+  }
+#endif
+  for (; i < s.size(); ++i) count += s[i] == c;
   return count;
+}
+
+// Copies t[i, limit) to `o` as long as its units are ASCII other than "<",
+// ">" and line breaks, which is most of a page; gives where it stopped.
+std::size_t CopyPlainAscii(TextView t, std::size_t i, std::size_t limit, char*& o) {
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i lt = _mm_set1_epi16(u'<'), gt = _mm_set1_epi16(u'>'), nl = _mm_set1_epi16(u'\n');
+  const __m128i zero = _mm_setzero_si128();
+  auto plainMask = [&](__m128i units) {
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, gt)),
+                     _mm_or_si128(_mm_cmpeq_epi16(units, nl),
+                                  _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero),
+                                                _mm_set1_epi16(-1))));
+    return _mm_movemask_epi8(special);
+  };
+  for (; i + 8 <= limit; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+    const int special = plainMask(units);
+    if (special != 0) {
+      const auto plain = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(special))) / 2;
+      // The plain units before the first other one are ASCII: packing them
+      // is exact.
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+      o += plain;
+      return i + plain;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+    o += 8;
+  }
+#endif
+  for (; i < limit; ++i) {
+    const char16_t c = t[i];
+    if (c >= 0x80 || c == u'<' || c == u'>' || c == u'\n') break;
+    *o++ = static_cast<char>(c);
+  }
+  return i;
 }
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -462,7 +509,8 @@ class PageReader {
     if (mode != kWhole) {
       Shorten(pageText, mode == kDropped);
     } else {
-      bytes_ = Utf8FromText(pageText);
+      whole_ = Utf8FromText(pageText);
+      bytes_ = whole_;
       for (std::size_t at = 0; (at = bytes_.find('\n', at)) != std::string::npos; ++at) {
         newlines_.push_back(at);
       }
@@ -516,11 +564,15 @@ class PageReader {
     if (dropping) drops = DropPlanner(t).Plan(zoneStart);
     std::size_t nextDrop = 0;
     std::size_t dropAt = drops.empty() ? TextView::npos : drops[0].from;
-    bytes_.resize(3 * t.size());
-    char* const first = bytes_.data();
+    // At most 3 bytes a unit, and not filled first: most of it is written
+    // once, the rest never read.
+    buffer_.reset(new char[3 * t.size() + 1]);
+    char* const first = buffer_.get();
     char* o = first;
     bool inStyle = false;
     for (std::size_t i = 0; i < t.size();) {
+      i = CopyPlainAscii(t, i, std::min(dropAt, t.size()), o);
+      if (i == t.size()) break;
       if (i == dropAt) {
         const Drop& d = drops[nextDrop];
         const auto cutAt = static_cast<std::size_t>(o - first);
@@ -533,7 +585,7 @@ class PageReader {
         continue;
       }
       const char16_t c = t[i];
-      if (c == u'<') {
+      if (c == u'<' && i + 1 < t.size() && (t[i + 1] == u'/' || (t[i + 1] | 0x20) == u's')) {
         if (StartsWithIgnoringAsciiCase(t, i + 1, u"style")) {
           const std::size_t after = i + 6;
           if (after == t.size() || IsBlank(t[after]) || t[after] == u'>' || t[after] == u'/') {
@@ -564,7 +616,8 @@ class PageReader {
       cuts_.push_back(cutAt);
       i = keep;
     }
-    bytes_.resize(static_cast<std::size_t>(o - first));
+    *o = '\0';  // as the parser's buffers end
+    bytes_ = std::string_view(first, static_cast<std::size_t>(o - first));
   }
 
   // Whether a cut lies in (from, to] of the bytes.
@@ -797,7 +850,9 @@ class PageReader {
            n == "archive" || n == "onmouseover" || n == "onmouseout";
   }
 
-  std::string bytes_;
+  std::string_view bytes_;  // what the parser reads: whole_ or buffer_
+  std::string whole_;
+  std::unique_ptr<char[]> buffer_;
   std::vector<std::size_t> newlines_;  // a cut one where its run was cut
   std::vector<std::size_t> cuts_;      // where text runs were cut, in order
   htmlParserCtxtPtr ctxt_ = nullptr;
