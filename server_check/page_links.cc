@@ -1,9 +1,11 @@
 #include "server_check/page_links.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,15 +41,33 @@ TextView Trimmed(TextView s) {
   return s;
 }
 
-Text FromXml(const xmlChar* s) {
-  return s ? TextFromUtf8(reinterpret_cast<const char*>(s)) : Text();
+// As TextFromUtf8 into `out`, whose room is used again; ASCII, which most
+// names and values are, goes straight.
+void AssignFromUtf8(std::string_view utf8, Text& out) {
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = TextFromUtf8(utf8);
+      return;
+    }
+  }
+  out.resize(utf8.size());
+  char16_t* o = out.data();
+  for (char c : utf8) *o++ = static_cast<char16_t>(c);
+}
+
+void AssignFromXml(const xmlChar* s, Text& out) {
+  if (s) {
+    AssignFromUtf8(reinterpret_cast<const char*>(s), out);
+  } else {
+    out.clear();
+  }
 }
 
 // One attribute as the page writes it, found again in the start tag's bytes:
 // libxml2 gives names in lower case and values decoded, but not where they
 // stand or how they were quoted.
 struct RawAttribute {
-  std::string lowerName;
+  std::string_view name;     // as written, in any case
   std::string_view written;  // the name up to where the value starts
   std::size_t offset;        // of the name, in the page's bytes
 };
@@ -64,10 +84,7 @@ void SplitStartTag(std::string_view bytes, std::size_t begin, std::size_t end,
     const std::size_t nameStart = p;
     while (p < end && !IsBlankByte(bytes[p]) && bytes[p] != '=' && bytes[p] != '/') ++p;
     if (p == nameStart) ++p;  // a lone "=": step over it
-    RawAttribute attribute{std::string(bytes.substr(nameStart, p - nameStart)), {}, nameStart};
-    for (char& c : attribute.lowerName) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    RawAttribute attribute{bytes.substr(nameStart, p - nameStart), {}, nameStart};
     std::size_t q = p;
     while (q < end && IsBlankByte(bytes[q])) ++q;
     if (q < end && bytes[q] == '=') {
@@ -86,8 +103,20 @@ void SplitStartTag(std::string_view bytes, std::size_t begin, std::size_t end,
     } else {
       attribute.written = bytes.substr(nameStart, p - nameStart);
     }
-    out.push_back(std::move(attribute));
+    out.push_back(attribute);
   }
+}
+
+// Whether `raw` is `lower` (in lower case, as the parser gives names) in
+// some case.
+bool IsNameInAnyCase(std::string_view raw, std::string_view lower) {
+  if (raw.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
 }
 
 bool LooksLikePicture(TextView name) {
@@ -228,11 +257,17 @@ std::size_t FindFast(TextView s, char16_t c, std::size_t from = 0) {
 std::size_t CountUnit(TextView s, char16_t c) {
   std::size_t count = 0, i = 0;
 #if defined(__SSE2__)
+  // Eight counts side by side, each taken in before it can overflow.
   const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
-  for (; i + 8 <= s.size(); i += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
-    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(mask))) / 2;
+  while (i + 8 <= s.size()) {
+    __m128i counts = _mm_setzero_si128();
+    for (int k = 0; k < 0x7FFF && i + 8 <= s.size(); ++k, i += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(units, wanted));
+    }
+    alignas(16) std::int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(counts, _mm_set1_epi16(1)));
+    count += static_cast<std::size_t>(sums[0] + sums[1] + sums[2] + sums[3]);
   }
 #endif
   for (; i < s.size(); ++i) count += s[i] == c;
@@ -685,25 +720,30 @@ class PageReader {
     if (begin != std::string::npos) SplitStartTag(bytes_, begin, end, raw);
     std::size_t nextRaw = 0;
 
-    std::vector<Attribute>& attributes = attributes_;
-    attributes.clear();
+    // The slots of earlier tags are used again, and their texts' room.
+    std::vector<Attribute>& slots = attributes_;
+    std::size_t count = 0;
     for (const xmlChar** a = atts; a[0]; a += 2) {
       const std::string_view name(reinterpret_cast<const char*>(a[0]));
       std::size_t r = nextRaw;
-      while (r < raw.size() && raw[r].lowerName != name) ++r;
+      while (r < raw.size() && !IsNameInAnyCase(raw[r].name, name)) ++r;
       if (r < raw.size()) nextRaw = r + 1;
       // Width, alt, class and the like: found again, so that the next
       // attribute is, but not kept.
       if (!IsReadAttribute(name)) continue;
-      Attribute attribute{std::string(name), FromXml(a[1]), {}, 0};
+      if (count == slots.size()) slots.emplace_back();
+      Attribute& attribute = slots[count++];
+      attribute.name = name;
+      AssignFromXml(a[1], attribute.value);
       if (r < raw.size()) {
-        attribute.written = TextFromUtf8(raw[r].written);
+        AssignFromUtf8(raw[r].written, attribute.written);
         attribute.line = LineAt(raw[r].offset);
       } else {
+        attribute.written.clear();
         attribute.line = LineAt(end);
       }
-      attributes.push_back(std::move(attribute));
     }
+    const std::span<Attribute> attributes(slots.data(), count);
     auto find = [&](std::string_view name) -> const Attribute* {
       for (const Attribute& a : attributes) {
         if (a.name == name) return &a;
@@ -742,16 +782,22 @@ class PageReader {
       codebase = Text(Trimmed(c->value));
       if (!codebase.empty() && codebase.back() != u'/') codebase += u'/';
     }
-    for (const Attribute& a : attributes) {
+    // Each value is looked at here for the last time: it moves into its link.
+    Text name;
+    for (Attribute& a : attributes) {
       const std::string_view n = a.name;
-      const Text name = IsLinkAttribute(n) ? TextFromUtf8(n) : Text();
+      if (IsLinkAttribute(n)) {
+        AssignFromUtf8(n, name);
+      } else {
+        name.clear();
+      }
       if (n == "href") {
-        Add(a.line, a.value, name, a.written,
+        Add(a.line, std::move(a.value), name, a.written,
             sheetLink ? LinkSource::kStyleSheetLink : LinkSource::kAttribute);
       } else if (n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
                  n == "poster" || n == "action" || (n == "data" && object) ||
                  (n == "codebase" && object)) {
-        Add(a.line, a.value, name, a.written, LinkSource::kAttribute);
+        Add(a.line, std::move(a.value), name, a.written, LinkSource::kAttribute);
       } else if (n == "srcset") {
         for (Text& url : SrcsetUrls(a.value)) {
           Add(a.line, std::move(url), name, a.written, LinkSource::kAttribute);
@@ -819,18 +865,18 @@ class PageReader {
     }
   }
 
-  void Add(int line, Text value, Text attribute, const Text& written, LinkSource source) {
+  void Add(int line, Text value, const Text& attribute, const Text& written, LinkSource source) {
     // The link check's scans read `src="`, `href="` and `background="` as
     // written, exactly.
     const bool read = (attribute == u"src" || attribute == u"href" || attribute == u"background") &&
-                      written == attribute + u"=\"";
-    links_.links.push_back(
-        {line, std::move(value), std::move(attribute), written, source, read});
+                      written.size() == attribute.size() + 2 &&
+                      TextView(written).starts_with(attribute) && TextView(written).ends_with(u"=\"");
+    links_.links.push_back({line, std::move(value), attribute, written, source, read});
   }
 
   // The attributes of the start tag at hand, kept from tag to tag.
   struct Attribute {
-    std::string name;
+    std::string_view name;  // the parser's, for the tag at hand
     Text value;
     Text written;
     int line;
