@@ -534,6 +534,36 @@ class DropPlanner {
   TextView t_;
 };
 
+// Room for the parser's bytes of a page, kept per thread from page to
+// page: the allocator is slow to hand out blocks this size afresh each
+// time. Very large room goes back when its page is read.
+class ByteRoom {
+ public:
+  // Null when the room is taken (a reading within a reading).
+  char* Take(std::size_t size) {
+    if (taken_) return nullptr;
+    if (size > capacity_) {
+      data_.reset();
+      capacity_ = size + size / 4;
+      data_.reset(new char[capacity_]);
+    }
+    taken_ = true;
+    return data_.get();
+  }
+  void GiveBack() {
+    taken_ = false;
+    if (capacity_ > kKept) data_.reset(), capacity_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kKept = std::size_t{4} << 20;
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  bool taken_ = false;
+};
+
+thread_local ByteRoom byteRoom;
+
 class PageReader {
  public:
   // kShortened: the page's text runs passed to the parser cut short (see
@@ -551,6 +581,12 @@ class PageReader {
       }
     }
   }
+
+  ~PageReader() {
+    if (roomTaken_) byteRoom.GiveBack();
+  }
+  PageReader(const PageReader&) = delete;
+  PageReader& operator=(const PageReader&) = delete;
 
   /// Null when a cut text run turned out not to be text to the parser.
   std::optional<PageLinks> Read() {
@@ -601,8 +637,14 @@ class PageReader {
     std::size_t dropAt = drops.empty() ? TextView::npos : drops[0].from;
     // At most 3 bytes a unit, and not filled first: most of it is written
     // once, the rest never read.
-    buffer_.reset(new char[3 * t.size() + 1]);
-    char* const first = buffer_.get();
+    const std::size_t room = 3 * t.size() + 1;
+    char* first = byteRoom.Take(room);
+    if (first) {
+      roomTaken_ = true;
+    } else {
+      buffer_.reset(new char[room]);
+      first = buffer_.get();
+    }
     char* o = first;
     bool inStyle = false;
     for (std::size_t i = 0; i < t.size();) {
@@ -896,9 +938,10 @@ class PageReader {
            n == "archive" || n == "onmouseover" || n == "onmouseout";
   }
 
-  std::string_view bytes_;  // what the parser reads: whole_ or buffer_
+  std::string_view bytes_;  // what the parser reads: whole_, byteRoom's or buffer_
   std::string whole_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // when byteRoom is taken
+  bool roomTaken_ = false;
   std::vector<std::size_t> newlines_;  // a cut one where its run was cut
   std::vector<std::size_t> cuts_;      // where text runs were cut, in order
   htmlParserCtxtPtr ctxt_ = nullptr;
