@@ -44,15 +44,15 @@ TextView Trimmed(TextView s) {
 // As TextFromUtf8 into `out`, whose room is used again; ASCII, which most
 // names and values are, goes straight.
 void AssignFromUtf8(std::string_view utf8, Text& out) {
+  out.resize(utf8.size());
+  char16_t* o = out.data();
   for (char c : utf8) {
     if (static_cast<unsigned char>(c) >= 0x80) {
       out = TextFromUtf8(utf8);
       return;
     }
+    *o++ = static_cast<char16_t>(c);
   }
-  out.resize(utf8.size());
-  char16_t* o = out.data();
-  for (char c : utf8) *o++ = static_cast<char16_t>(c);
 }
 
 void AssignFromXml(const xmlChar* s, Text& out) {
@@ -343,8 +343,9 @@ class DropPlanner {
   // not cut by Shorten's rule (npos when nothing is left out).
   std::vector<Drop> Plan(std::size_t& zoneStart) {
     zoneStart = TextView::npos;
-    if (FindFast(t_, u'\0') != TextView::npos) return {};
-    const std::size_t last = LastStructuralTag();
+    bool nul = false;
+    const std::size_t last = LastStructuralTag(nul);
+    if (nul) return {};
     std::vector<Drop> drops;
     std::size_t p = 0;
     const std::size_t n = t_.size();
@@ -460,17 +461,42 @@ class DropPlanner {
   }
 
   // Where the last "<html", "<head" or "<body" stands that may be such a
-  // start tag, wherever it is; npos when there is none.
-  std::size_t LastStructuralTag() const {
+  // start tag, wherever it is; npos when there is none. Says too whether
+  // the page holds a NUL, in the same pass over it.
+  std::size_t LastStructuralTag(bool& nul) const {
     std::size_t last = TextView::npos;
-    for (std::size_t at = FindFast(t_, u'<'); at != TextView::npos; at = FindFast(t_, u'<', at + 1)) {
-      if (at + 5 > t_.size()) break;
+    for (std::size_t at = FindLtOrNul(0, nul); at != TextView::npos; at = FindLtOrNul(at + 1, nul)) {
+      if (at + 5 > t_.size()) {
+        if (t_.substr(at).find(u'\0') != TextView::npos) nul = true;
+        break;
+      }
       const TextView word = t_.substr(at + 1, 4);
       if (!IsStructural(word)) continue;
       if (at + 5 < t_.size() && IsAsciiAlnum(t_[at + 5])) continue;
       last = at;
     }
     return last;
+  }
+
+  // The first "<" at or after `from`, as FindFast; a NUL on the way sets
+  // `nul`.
+  std::size_t FindLtOrNul(std::size_t from, bool& nul) const {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(u'<'), zero = _mm_setzero_si128();
+    for (; i + 8 <= t_.size(); i += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t_.data() + i));
+      const int nuls = _mm_movemask_epi8(_mm_cmpeq_epi16(units, zero));
+      const int lts = _mm_movemask_epi8(_mm_cmpeq_epi16(units, lt));
+      if (nuls != 0) nul = true;
+      if (lts != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(lts))) / 2;
+    }
+#endif
+    for (; i < t_.size(); ++i) {
+      if (t_[i] == u'<') return i;
+      if (t_[i] == u'\0') nul = true;
+    }
+    return TextView::npos;
   }
 
   // The first "</name" at or after `from`, in any case.
@@ -607,6 +633,7 @@ class PageReader {
     // declares must not make the parser decode them again.
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOIMPLIED);
+    links_.links.reserve(16);  // most pages have some; fewer reallocations
     htmlParseDocument(ctxt);
     htmlFreeParserCtxt(ctxt);
     if (cutInMarkup_) return std::nullopt;
