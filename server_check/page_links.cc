@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -341,12 +342,12 @@ class DropPlanner {
 
   // Ranges in page order; `zoneStart` says from where on text runs are
   // not cut by Shorten's rule (npos when nothing is left out).
-  std::vector<Drop> Plan(std::size_t& zoneStart) {
+  void Plan(std::size_t& zoneStart, std::vector<Drop>& drops) {
     zoneStart = TextView::npos;
+    drops.clear();
     bool nul = false;
     const std::size_t last = LastStructuralTag(nul);
-    if (nul) return {};
-    std::vector<Drop> drops;
+    if (nul) return;
     std::size_t p = 0;
     const std::size_t n = t_.size();
     auto drop = [&](std::size_t from, std::size_t to) {
@@ -439,9 +440,8 @@ class DropPlanner {
     // it: then nothing is left out.
     if (p < n) {
       zoneStart = TextView::npos;
-      return {};
+      drops.clear();
     }
-    return drops;
   }
 
  private:
@@ -560,35 +560,30 @@ class DropPlanner {
   TextView t_;
 };
 
-// Room for the parser's bytes of a page, kept per thread from page to
-// page: the allocator is slow to hand out blocks this size afresh each
-// time. Very large room goes back when its page is read.
-class ByteRoom {
- public:
-  // Null when the room is taken (a reading within a reading).
-  char* Take(std::size_t size) {
-    if (taken_) return nullptr;
-    if (size > capacity_) {
-      data_.reset();
-      capacity_ = size + size / 4;
-      data_.reset(new char[capacity_]);
+// A reader's working room, kept per thread from page to page: the
+// allocator is slow to hand out a page's bytes and lists afresh each time.
+// Very large room goes back when its page is read.
+struct Scratch {
+  static constexpr std::size_t kKept = std::size_t{4} << 20;  // bytes
+
+  char* Bytes(std::size_t size) {
+    if (size > capacity) {
+      bytes.reset();
+      capacity = size + size / 4;
+      bytes.reset(new char[capacity]);
     }
-    taken_ = true;
-    return data_.get();
-  }
-  void GiveBack() {
-    taken_ = false;
-    if (capacity_ > kKept) data_.reset(), capacity_ = 0;
+    return bytes.get();
   }
 
- private:
-  static constexpr std::size_t kKept = std::size_t{4} << 20;
-  std::unique_ptr<char[]> data_;
-  std::size_t capacity_ = 0;
-  bool taken_ = false;
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  std::vector<std::size_t> newlines, cuts;
+  std::vector<Drop> drops;
+  std::vector<FoundLink> links;
+  bool taken = false;  // by a reader: one within another makes its own
 };
 
-thread_local ByteRoom byteRoom;
+thread_local Scratch scratch;
 
 class PageReader {
  public:
@@ -597,6 +592,13 @@ class PageReader {
   // see. The reading is the same, or Read says it cannot be.
   enum Mode { kWhole, kShortened, kDropped };
   PageReader(TextView pageText, Mode mode) {
+    if (!scratch.taken) {
+      scratch.taken = scratchTaken_ = true;
+      newlines_.swap(scratch.newlines);
+      cuts_.swap(scratch.cuts);
+      drops_.swap(scratch.drops);
+      links_.links.swap(scratch.links);
+    }
     if (mode != kWhole) {
       Shorten(pageText, mode == kDropped);
     } else {
@@ -609,7 +611,14 @@ class PageReader {
   }
 
   ~PageReader() {
-    if (roomTaken_) byteRoom.GiveBack();
+    if (!scratchTaken_) return;
+    newlines_.clear(), cuts_.clear(), drops_.clear(), links_.links.clear();
+    newlines_.swap(scratch.newlines);
+    cuts_.swap(scratch.cuts);
+    drops_.swap(scratch.drops);
+    links_.links.swap(scratch.links);
+    scratch.taken = false;
+    if (scratch.capacity > Scratch::kKept) scratch = Scratch();
   }
   PageReader(const PageReader&) = delete;
   PageReader& operator=(const PageReader&) = delete;
@@ -620,7 +629,7 @@ class PageReader {
     std::call_once(initialized, [] { xmlInitParser(); });
     htmlParserCtxtPtr ctxt =
         htmlCreateMemoryParserCtxt(bytes_.data(), static_cast<int>(bytes_.size()));
-    if (!ctxt) return std::move(links_);
+    if (!ctxt) return TakeLinks();
     ctxt_ = ctxt;
     // Nothing to guess: the bytes are UTF-8.
     xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
@@ -633,17 +642,30 @@ class PageReader {
     // declares must not make the parser decode them again.
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOIMPLIED);
-    links_.links.reserve(16);  // most pages have some; fewer reallocations
     htmlParseDocument(ctxt);
     htmlFreeParserCtxt(ctxt);
     if (cutInMarkup_) return std::nullopt;
     std::sort(links_.anchors.begin(), links_.anchors.end());
     links_.anchors.erase(std::unique(links_.anchors.begin(), links_.anchors.end()),
                          links_.anchors.end());
-    return std::move(links_);
+    return TakeLinks();
   }
 
  private:
+  // The reading, its links in a list of their own size: the list they
+  // were gathered in stays in the scratch room.
+  PageLinks TakeLinks() {
+    PageLinks out;
+    out.links.assign(std::make_move_iterator(links_.links.begin()),
+                     std::make_move_iterator(links_.links.end()));
+    links_.links.clear();
+    out.anchors = std::move(links_.anchors);
+    out.base = std::move(links_.base);
+    out.declaredCharset = std::move(links_.declaredCharset);
+    out.charsetLine = links_.charsetLine;
+    return out;
+  }
+
   // The parser spends most of a page's time on its text between the tags,
   // a character at a time, and the reading needs none of it. So a run of
   // text after a ">", up to the next "<" or ">", goes to the parser cut to
@@ -658,17 +680,15 @@ class PageReader {
   void Shorten(TextView t, bool dropping) {
     static constexpr std::size_t kShortestCut = 24;
     std::size_t zoneStart = TextView::npos;
-    std::vector<Drop> drops;
-    if (dropping) drops = DropPlanner(t).Plan(zoneStart);
+    std::vector<Drop>& drops = drops_;
+    if (dropping) DropPlanner(t).Plan(zoneStart, drops);
     std::size_t nextDrop = 0;
     std::size_t dropAt = drops.empty() ? TextView::npos : drops[0].from;
     // At most 3 bytes a unit, and not filled first: most of it is written
     // once, the rest never read.
     const std::size_t room = 3 * t.size() + 1;
-    char* first = byteRoom.Take(room);
-    if (first) {
-      roomTaken_ = true;
-    } else {
+    char* first = scratchTaken_ ? scratch.Bytes(room) : nullptr;
+    if (!first) {
       buffer_.reset(new char[room]);
       first = buffer_.get();
     }
@@ -965,10 +985,11 @@ class PageReader {
            n == "archive" || n == "onmouseover" || n == "onmouseout";
   }
 
-  std::string_view bytes_;  // what the parser reads: whole_, byteRoom's or buffer_
+  std::string_view bytes_;  // what the parser reads: whole_, the scratch room's or buffer_
   std::string whole_;
-  std::unique_ptr<char[]> buffer_;  // when byteRoom is taken
-  bool roomTaken_ = false;
+  std::unique_ptr<char[]> buffer_;  // when the scratch room is taken
+  bool scratchTaken_ = false;
+  std::vector<Drop> drops_;
   std::vector<std::size_t> newlines_;  // a cut one where its run was cut
   std::vector<std::size_t> cuts_;      // where text runs were cut, in order
   htmlParserCtxtPtr ctxt_ = nullptr;
