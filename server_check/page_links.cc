@@ -232,8 +232,19 @@ std::size_t PutUtf8(TextView t, std::size_t i, char*& o) {
   return taken;
 }
 
+// EqualsIgnoringAsciiCase, here where the compiler can put it in line: the
+// planner asks it of nearly every tag.
+inline bool SameIgnoringAsciiCase(TextView a, TextView b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 bool StartsWithIgnoringAsciiCase(TextView s, std::size_t at, TextView word) {
-  return s.size() - at >= word.size() && EqualsIgnoringAsciiCase(s.substr(at, word.size()), word);
+  return s.size() - at >= word.size() && SameIgnoringAsciiCase(s.substr(at, word.size()), word);
 }
 
 // The index of the first `c` in `s` at or after `from`, or npos: eight
@@ -453,11 +464,12 @@ class DropPlanner {
   }
 
   static bool IsStructural(TextView name) {
-    return EqualsIgnoringAsciiCase(name, u"html") || EqualsIgnoringAsciiCase(name, u"head") ||
-           EqualsIgnoringAsciiCase(name, u"body");
+    return name.size() == 4 &&
+           (SameIgnoringAsciiCase(name, u"html") || SameIgnoringAsciiCase(name, u"head") ||
+            SameIgnoringAsciiCase(name, u"body"));
   }
   static bool IsRawText(TextView name) {
-    return EqualsIgnoringAsciiCase(name, u"script") || EqualsIgnoringAsciiCase(name, u"style");
+    return SameIgnoringAsciiCase(name, u"script") || SameIgnoringAsciiCase(name, u"style");
   }
 
   // Where the last "<html", "<head" or "<body" stands that may be such a
