@@ -587,6 +587,12 @@ struct Scratch {
     return bytes.get();
   }
 
+  bool Large() const {
+    return capacity > kKept || links.capacity() * sizeof(FoundLink) > kKept ||
+           (newlines.capacity() + cuts.capacity()) * sizeof(std::size_t) > kKept ||
+           drops.capacity() * sizeof(Drop) > kKept;
+  }
+
   std::unique_ptr<char[]> bytes;
   std::size_t capacity = 0;
   std::vector<std::size_t> newlines, cuts;
@@ -630,7 +636,7 @@ class PageReader {
     drops_.swap(scratch.drops);
     links_.links.swap(scratch.links);
     scratch.taken = false;
-    if (scratch.capacity > Scratch::kKept) scratch = Scratch();
+    if (scratch.Large()) scratch = Scratch();
   }
   PageReader(const PageReader&) = delete;
   PageReader& operator=(const PageReader&) = delete;
