@@ -1,8 +1,12 @@
 #include "server_check/page_links.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,15 +42,33 @@ TextView Trimmed(TextView s) {
   return s;
 }
 
-Text FromXml(const xmlChar* s) {
-  return s ? TextFromUtf8(reinterpret_cast<const char*>(s)) : Text();
+// As TextFromUtf8 into `out`, whose room is used again; ASCII, which most
+// names and values are, goes straight.
+void AssignFromUtf8(std::string_view utf8, Text& out) {
+  out.resize(utf8.size());
+  char16_t* o = out.data();
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = TextFromUtf8(utf8);
+      return;
+    }
+    *o++ = static_cast<char16_t>(c);
+  }
+}
+
+void AssignFromXml(const xmlChar* s, Text& out) {
+  if (s) {
+    AssignFromUtf8(reinterpret_cast<const char*>(s), out);
+  } else {
+    out.clear();
+  }
 }
 
 // One attribute as the page writes it, found again in the start tag's bytes:
 // libxml2 gives names in lower case and values decoded, but not where they
 // stand or how they were quoted.
 struct RawAttribute {
-  std::string lowerName;
+  std::string_view name;     // as written, in any case
   std::string_view written;  // the name up to where the value starts
   std::size_t offset;        // of the name, in the page's bytes
 };
@@ -63,10 +85,7 @@ void SplitStartTag(std::string_view bytes, std::size_t begin, std::size_t end,
     const std::size_t nameStart = p;
     while (p < end && !IsBlankByte(bytes[p]) && bytes[p] != '=' && bytes[p] != '/') ++p;
     if (p == nameStart) ++p;  // a lone "=": step over it
-    RawAttribute attribute{std::string(bytes.substr(nameStart, p - nameStart)), {}, nameStart};
-    for (char& c : attribute.lowerName) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    RawAttribute attribute{bytes.substr(nameStart, p - nameStart), {}, nameStart};
     std::size_t q = p;
     while (q < end && IsBlankByte(bytes[q])) ++q;
     if (q < end && bytes[q] == '=') {
@@ -85,8 +104,20 @@ void SplitStartTag(std::string_view bytes, std::size_t begin, std::size_t end,
     } else {
       attribute.written = bytes.substr(nameStart, p - nameStart);
     }
-    out.push_back(std::move(attribute));
+    out.push_back(attribute);
   }
+}
+
+// Whether `raw` is `lower` (in lower case, as the parser gives names) in
+// some case.
+bool IsNameInAnyCase(std::string_view raw, std::string_view lower) {
+  if (raw.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
 }
 
 bool LooksLikePicture(TextView name) {
@@ -201,8 +232,19 @@ std::size_t PutUtf8(TextView t, std::size_t i, char*& o) {
   return taken;
 }
 
+// EqualsIgnoringAsciiCase, here where the compiler can put it in line: the
+// planner asks it of nearly every tag.
+inline bool SameIgnoringAsciiCase(TextView a, TextView b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 bool StartsWithIgnoringAsciiCase(TextView s, std::size_t at, TextView word) {
-  return s.size() - at >= word.size() && EqualsIgnoringAsciiCase(s.substr(at, word.size()), word);
+  return s.size() - at >= word.size() && SameIgnoringAsciiCase(s.substr(at, word.size()), word);
 }
 
 // The index of the first `c` in `s` at or after `from`, or npos: eight
@@ -225,9 +267,61 @@ std::size_t FindFast(TextView s, char16_t c, std::size_t from = 0) {
 }
 
 std::size_t CountUnit(TextView s, char16_t c) {
-  std::size_t count = 0;
-  for (std::size_t at = FindFast(s, c); at != TextView::npos; at = FindFast(s, c, at + 1)) ++count;
+  std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  // Eight counts side by side, each taken in before it can overflow.
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+  while (i + 8 <= s.size()) {
+    __m128i counts = _mm_setzero_si128();
+    for (int k = 0; k < 0x7FFF && i + 8 <= s.size(); ++k, i += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(units, wanted));
+    }
+    alignas(16) std::int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(counts, _mm_set1_epi16(1)));
+    count += static_cast<std::size_t>(sums[0] + sums[1] + sums[2] + sums[3]);
+  }
+#endif
+  for (; i < s.size(); ++i) count += s[i] == c;
   return count;
+}
+
+// Copies t[i, limit) to `o` as long as its units are ASCII other than "<",
+// ">" and line breaks, which is most of a page; gives where it stopped.
+std::size_t CopyPlainAscii(TextView t, std::size_t i, std::size_t limit, char*& o) {
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i lt = _mm_set1_epi16(u'<'), gt = _mm_set1_epi16(u'>'), nl = _mm_set1_epi16(u'\n');
+  const __m128i zero = _mm_setzero_si128();
+  auto plainMask = [&](__m128i units) {
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, gt)),
+                     _mm_or_si128(_mm_cmpeq_epi16(units, nl),
+                                  _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero),
+                                                _mm_set1_epi16(-1))));
+    return _mm_movemask_epi8(special);
+  };
+  for (; i + 8 <= limit; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+    const int special = plainMask(units);
+    if (special != 0) {
+      const auto plain = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(special))) / 2;
+      // The plain units before the first other one are ASCII: packing them
+      // is exact.
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+      o += plain;
+      return i + plain;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+    o += 8;
+  }
+#endif
+  for (; i < limit; ++i) {
+    const char16_t c = t[i];
+    if (c >= 0x80 || c == u'<' || c == u'>' || c == u'\n') break;
+    *o++ = static_cast<char>(c);
+  }
+  return i;
 }
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -259,11 +353,12 @@ class DropPlanner {
 
   // Ranges in page order; `zoneStart` says from where on text runs are
   // not cut by Shorten's rule (npos when nothing is left out).
-  std::vector<Drop> Plan(std::size_t& zoneStart) {
+  void Plan(std::size_t& zoneStart, std::vector<Drop>& drops) {
     zoneStart = TextView::npos;
-    if (FindFast(t_, u'\0') != TextView::npos) return {};
-    const std::size_t last = LastStructuralTag();
-    std::vector<Drop> drops;
+    drops.clear();
+    bool nul = false;
+    const std::size_t last = LastStructuralTag(nul);
+    if (nul) return;
     std::size_t p = 0;
     const std::size_t n = t_.size();
     auto drop = [&](std::size_t from, std::size_t to) {
@@ -356,9 +451,8 @@ class DropPlanner {
     // it: then nothing is left out.
     if (p < n) {
       zoneStart = TextView::npos;
-      return {};
+      drops.clear();
     }
-    return drops;
   }
 
  private:
@@ -370,25 +464,51 @@ class DropPlanner {
   }
 
   static bool IsStructural(TextView name) {
-    return EqualsIgnoringAsciiCase(name, u"html") || EqualsIgnoringAsciiCase(name, u"head") ||
-           EqualsIgnoringAsciiCase(name, u"body");
+    return name.size() == 4 &&
+           (SameIgnoringAsciiCase(name, u"html") || SameIgnoringAsciiCase(name, u"head") ||
+            SameIgnoringAsciiCase(name, u"body"));
   }
   static bool IsRawText(TextView name) {
-    return EqualsIgnoringAsciiCase(name, u"script") || EqualsIgnoringAsciiCase(name, u"style");
+    return SameIgnoringAsciiCase(name, u"script") || SameIgnoringAsciiCase(name, u"style");
   }
 
   // Where the last "<html", "<head" or "<body" stands that may be such a
-  // start tag, wherever it is; npos when there is none.
-  std::size_t LastStructuralTag() const {
+  // start tag, wherever it is; npos when there is none. Says too whether
+  // the page holds a NUL, in the same pass over it.
+  std::size_t LastStructuralTag(bool& nul) const {
     std::size_t last = TextView::npos;
-    for (std::size_t at = FindFast(t_, u'<'); at != TextView::npos; at = FindFast(t_, u'<', at + 1)) {
-      if (at + 5 > t_.size()) break;
+    for (std::size_t at = FindLtOrNul(0, nul); at != TextView::npos; at = FindLtOrNul(at + 1, nul)) {
+      if (at + 5 > t_.size()) {
+        if (t_.substr(at).find(u'\0') != TextView::npos) nul = true;
+        break;
+      }
       const TextView word = t_.substr(at + 1, 4);
       if (!IsStructural(word)) continue;
       if (at + 5 < t_.size() && IsAsciiAlnum(t_[at + 5])) continue;
       last = at;
     }
     return last;
+  }
+
+  // The first "<" at or after `from`, as FindFast; a NUL on the way sets
+  // `nul`.
+  std::size_t FindLtOrNul(std::size_t from, bool& nul) const {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(u'<'), zero = _mm_setzero_si128();
+    for (; i + 8 <= t_.size(); i += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t_.data() + i));
+      const int nuls = _mm_movemask_epi8(_mm_cmpeq_epi16(units, zero));
+      const int lts = _mm_movemask_epi8(_mm_cmpeq_epi16(units, lt));
+      if (nuls != 0) nul = true;
+      if (lts != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(lts))) / 2;
+    }
+#endif
+    for (; i < t_.size(); ++i) {
+      if (t_[i] == u'<') return i;
+      if (t_[i] == u'\0') nul = true;
+    }
+    return TextView::npos;
   }
 
   // The first "</name" at or after `from`, in any case.
@@ -452,6 +572,37 @@ class DropPlanner {
   TextView t_;
 };
 
+// A reader's working room, kept per thread from page to page: the
+// allocator is slow to hand out a page's bytes and lists afresh each time.
+// Very large room goes back when its page is read.
+struct Scratch {
+  static constexpr std::size_t kKept = std::size_t{4} << 20;  // bytes
+
+  char* Bytes(std::size_t size) {
+    if (size > capacity) {
+      bytes.reset();
+      capacity = size + size / 4;
+      bytes.reset(new char[capacity]);
+    }
+    return bytes.get();
+  }
+
+  bool Large() const {
+    return capacity > kKept || links.capacity() * sizeof(FoundLink) > kKept ||
+           (newlines.capacity() + cuts.capacity()) * sizeof(std::size_t) > kKept ||
+           drops.capacity() * sizeof(Drop) > kKept;
+  }
+
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  std::vector<std::size_t> newlines, cuts;
+  std::vector<Drop> drops;
+  std::vector<FoundLink> links;
+  bool taken = false;  // by a reader: one within another makes its own
+};
+
+thread_local Scratch scratch;
+
 class PageReader {
  public:
   // kShortened: the page's text runs passed to the parser cut short (see
@@ -459,15 +610,36 @@ class PageReader {
   // see. The reading is the same, or Read says it cannot be.
   enum Mode { kWhole, kShortened, kDropped };
   PageReader(TextView pageText, Mode mode) {
+    if (!scratch.taken) {
+      scratch.taken = scratchTaken_ = true;
+      newlines_.swap(scratch.newlines);
+      cuts_.swap(scratch.cuts);
+      drops_.swap(scratch.drops);
+      links_.links.swap(scratch.links);
+    }
     if (mode != kWhole) {
       Shorten(pageText, mode == kDropped);
     } else {
-      bytes_ = Utf8FromText(pageText);
+      whole_ = Utf8FromText(pageText);
+      bytes_ = whole_;
       for (std::size_t at = 0; (at = bytes_.find('\n', at)) != std::string::npos; ++at) {
         newlines_.push_back(at);
       }
     }
   }
+
+  ~PageReader() {
+    if (!scratchTaken_) return;
+    newlines_.clear(), cuts_.clear(), drops_.clear(), links_.links.clear();
+    newlines_.swap(scratch.newlines);
+    cuts_.swap(scratch.cuts);
+    drops_.swap(scratch.drops);
+    links_.links.swap(scratch.links);
+    scratch.taken = false;
+    if (scratch.Large()) scratch = Scratch();
+  }
+  PageReader(const PageReader&) = delete;
+  PageReader& operator=(const PageReader&) = delete;
 
   /// Null when a cut text run turned out not to be text to the parser.
   std::optional<PageLinks> Read() {
@@ -475,7 +647,7 @@ class PageReader {
     std::call_once(initialized, [] { xmlInitParser(); });
     htmlParserCtxtPtr ctxt =
         htmlCreateMemoryParserCtxt(bytes_.data(), static_cast<int>(bytes_.size()));
-    if (!ctxt) return std::move(links_);
+    if (!ctxt) return TakeLinks();
     ctxt_ = ctxt;
     // Nothing to guess: the bytes are UTF-8.
     xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
@@ -494,10 +666,24 @@ class PageReader {
     std::sort(links_.anchors.begin(), links_.anchors.end());
     links_.anchors.erase(std::unique(links_.anchors.begin(), links_.anchors.end()),
                          links_.anchors.end());
-    return std::move(links_);
+    return TakeLinks();
   }
 
  private:
+  // The reading, its links in a list of their own size: the list they
+  // were gathered in stays in the scratch room.
+  PageLinks TakeLinks() {
+    PageLinks out;
+    out.links.assign(std::make_move_iterator(links_.links.begin()),
+                     std::make_move_iterator(links_.links.end()));
+    links_.links.clear();
+    out.anchors = std::move(links_.anchors);
+    out.base = std::move(links_.base);
+    out.declaredCharset = std::move(links_.declaredCharset);
+    out.charsetLine = links_.charsetLine;
+    return out;
+  }
+
   // The parser spends most of a page's time on its text between the tags,
   // a character at a time, and the reading needs none of it. So a run of
   // text after a ">", up to the next "<" or ">", goes to the parser cut to
@@ -512,15 +698,23 @@ class PageReader {
   void Shorten(TextView t, bool dropping) {
     static constexpr std::size_t kShortestCut = 24;
     std::size_t zoneStart = TextView::npos;
-    std::vector<Drop> drops;
-    if (dropping) drops = DropPlanner(t).Plan(zoneStart);
+    std::vector<Drop>& drops = drops_;
+    if (dropping) DropPlanner(t).Plan(zoneStart, drops);
     std::size_t nextDrop = 0;
     std::size_t dropAt = drops.empty() ? TextView::npos : drops[0].from;
-    bytes_.resize(3 * t.size());
-    char* const first = bytes_.data();
+    // At most 3 bytes a unit, and not filled first: most of it is written
+    // once, the rest never read.
+    const std::size_t room = 3 * t.size() + 1;
+    char* first = scratchTaken_ ? scratch.Bytes(room) : nullptr;
+    if (!first) {
+      buffer_.reset(new char[room]);
+      first = buffer_.get();
+    }
     char* o = first;
     bool inStyle = false;
     for (std::size_t i = 0; i < t.size();) {
+      i = CopyPlainAscii(t, i, std::min(dropAt, t.size()), o);
+      if (i == t.size()) break;
       if (i == dropAt) {
         const Drop& d = drops[nextDrop];
         const auto cutAt = static_cast<std::size_t>(o - first);
@@ -533,7 +727,7 @@ class PageReader {
         continue;
       }
       const char16_t c = t[i];
-      if (c == u'<') {
+      if (c == u'<' && i + 1 < t.size() && (t[i + 1] == u'/' || (t[i + 1] | 0x20) == u's')) {
         if (StartsWithIgnoringAsciiCase(t, i + 1, u"style")) {
           const std::size_t after = i + 6;
           if (after == t.size() || IsBlank(t[after]) || t[after] == u'>' || t[after] == u'/') {
@@ -564,7 +758,8 @@ class PageReader {
       cuts_.push_back(cutAt);
       i = keep;
     }
-    bytes_.resize(static_cast<std::size_t>(o - first));
+    *o = '\0';  // as the parser's buffers end
+    bytes_ = std::string_view(first, static_cast<std::size_t>(o - first));
   }
 
   // Whether a cut lies in (from, to] of the bytes.
@@ -632,25 +827,30 @@ class PageReader {
     if (begin != std::string::npos) SplitStartTag(bytes_, begin, end, raw);
     std::size_t nextRaw = 0;
 
-    std::vector<Attribute>& attributes = attributes_;
-    attributes.clear();
+    // The slots of earlier tags are used again, and their texts' room.
+    std::vector<Attribute>& slots = attributes_;
+    std::size_t count = 0;
     for (const xmlChar** a = atts; a[0]; a += 2) {
       const std::string_view name(reinterpret_cast<const char*>(a[0]));
       std::size_t r = nextRaw;
-      while (r < raw.size() && raw[r].lowerName != name) ++r;
+      while (r < raw.size() && !IsNameInAnyCase(raw[r].name, name)) ++r;
       if (r < raw.size()) nextRaw = r + 1;
       // Width, alt, class and the like: found again, so that the next
       // attribute is, but not kept.
       if (!IsReadAttribute(name)) continue;
-      Attribute attribute{std::string(name), FromXml(a[1]), {}, 0};
+      if (count == slots.size()) slots.emplace_back();
+      Attribute& attribute = slots[count++];
+      attribute.name = name;
+      AssignFromXml(a[1], attribute.value);
       if (r < raw.size()) {
-        attribute.written = TextFromUtf8(raw[r].written);
+        AssignFromUtf8(raw[r].written, attribute.written);
         attribute.line = LineAt(raw[r].offset);
       } else {
+        attribute.written.clear();
         attribute.line = LineAt(end);
       }
-      attributes.push_back(std::move(attribute));
     }
+    const std::span<Attribute> attributes(slots.data(), count);
     auto find = [&](std::string_view name) -> const Attribute* {
       for (const Attribute& a : attributes) {
         if (a.name == name) return &a;
@@ -689,16 +889,22 @@ class PageReader {
       codebase = Text(Trimmed(c->value));
       if (!codebase.empty() && codebase.back() != u'/') codebase += u'/';
     }
-    for (const Attribute& a : attributes) {
+    // Each value is looked at here for the last time: it moves into its link.
+    Text name;
+    for (Attribute& a : attributes) {
       const std::string_view n = a.name;
-      const Text name = IsLinkAttribute(n) ? TextFromUtf8(n) : Text();
+      if (IsLinkAttribute(n)) {
+        AssignFromUtf8(n, name);
+      } else {
+        name.clear();
+      }
       if (n == "href") {
-        Add(a.line, a.value, name, a.written,
+        Add(a.line, std::move(a.value), name, a.written,
             sheetLink ? LinkSource::kStyleSheetLink : LinkSource::kAttribute);
       } else if (n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
                  n == "poster" || n == "action" || (n == "data" && object) ||
                  (n == "codebase" && object)) {
-        Add(a.line, a.value, name, a.written, LinkSource::kAttribute);
+        Add(a.line, std::move(a.value), name, a.written, LinkSource::kAttribute);
       } else if (n == "srcset") {
         for (Text& url : SrcsetUrls(a.value)) {
           Add(a.line, std::move(url), name, a.written, LinkSource::kAttribute);
@@ -766,18 +972,18 @@ class PageReader {
     }
   }
 
-  void Add(int line, Text value, Text attribute, const Text& written, LinkSource source) {
+  void Add(int line, Text value, const Text& attribute, const Text& written, LinkSource source) {
     // The link check's scans read `src="`, `href="` and `background="` as
     // written, exactly.
     const bool read = (attribute == u"src" || attribute == u"href" || attribute == u"background") &&
-                      written == attribute + u"=\"";
-    links_.links.push_back(
-        {line, std::move(value), std::move(attribute), written, source, read});
+                      written.size() == attribute.size() + 2 &&
+                      TextView(written).starts_with(attribute) && TextView(written).ends_with(u"=\"");
+    links_.links.push_back({line, std::move(value), attribute, written, source, read});
   }
 
   // The attributes of the start tag at hand, kept from tag to tag.
   struct Attribute {
-    std::string name;
+    std::string_view name;  // the parser's, for the tag at hand
     Text value;
     Text written;
     int line;
@@ -797,7 +1003,11 @@ class PageReader {
            n == "archive" || n == "onmouseover" || n == "onmouseout";
   }
 
-  std::string bytes_;
+  std::string_view bytes_;  // what the parser reads: whole_, the scratch room's or buffer_
+  std::string whole_;
+  std::unique_ptr<char[]> buffer_;  // when the scratch room is taken
+  bool scratchTaken_ = false;
+  std::vector<Drop> drops_;
   std::vector<std::size_t> newlines_;  // a cut one where its run was cut
   std::vector<std::size_t> cuts_;      // where text runs were cut, in order
   htmlParserCtxtPtr ctxt_ = nullptr;

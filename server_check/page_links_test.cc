@@ -231,6 +231,39 @@ TEST(ReadPageLinks, SameAsWholeReadingOnTrickyPages) {
                     "long text");
 }
 
+// The parser's bytes are made eight units at a time where they are plain
+// ASCII: a unit that is not, at any place in a run, still comes out right,
+// in text, in a value and in the line count.
+TEST(ReadPageLinks, UnitsOtherThanPlainAsciiAnywhereInARun) {
+  const Text specials[] = {u"\u00E9", u"\u884C", u"\U0001F600", Text(1, u'\xDC00'), u"\n",
+                           u"\r\n", u"<", u">", u"\u0080", u"\u07FF", u"\u0800"};
+  for (const Text& special : specials) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      const Text run = Text(at, u'a') + special + Text(19 - at, u'b');
+      const Text page = u"<html><head><title>" + run + u"</title><link href=\"h" + run +
+                        u".css\"></head><body>" + run + u"<p>" + run + u"<img src=\"s" + run +
+                        u".gif\"><!--" + run + u"--><a href=\"e.htm\">";
+      const std::string label = "special " + Utf8FromText(special) + " at " + std::to_string(at);
+      ExpectSameAsWhole(page, label);
+      const PageLinks links = ReadPageLinks(page);
+      ASSERT_EQ(links.links.size(), 3u) << label;
+      if (special == u"<" || special == u">") continue;  // markup: the values differ
+      // A lone half of a pair reads as U+FFFD.
+      const Text read = Text(at, u'a') + (special == Text(1, u'\xDC00') ? Text(u"\uFFFD") : special) +
+                        Text(19 - at, u'b');
+      EXPECT_EQ(links.links[0].value, u"h" + read + u".css") << label;
+      EXPECT_EQ(links.links[1].value, u"s" + read + u".gif") << label;
+      const int breaks = special == u"\n" || special == u"\r\n" ? 1 : 0;
+      EXPECT_EQ(links.links[2].line, 1 + 6 * breaks) << label;
+    }
+  }
+  // A NUL keeps the whole page, also in the last units after a "<".
+  for (const Text& tail : {Text(u"<b\0", 3), Text(u"<\0", 2), Text(u"<bo\0x", 5)}) {
+    ExpectSameAsWhole(u"<body><p>" + LongText() + u"<img src=n.gif><p>" + LongText() + tail,
+                      "NUL at the end");
+  }
+}
+
 // Pages put together at random from pieces that the parser reads in
 // different ways; the seed is fixed, so a failure repeats.
 TEST(ReadPageLinks, SameAsWholeReadingOnRandomPages) {
