@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // As the server check reads them: one room for the pages of a thread.
+  hlc::PageLinksRoom room;
   std::vector<double> seconds;
   std::uint64_t digest = 0;
   std::size_t links = 0;
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     std::size_t found = 0;
     const double start = ThreadSeconds();
     for (const hlc::Text& page : pages) {
-      const hlc::PageLinks read = hlc::ReadPageLinks(page);
+      const hlc::PageLinks read = hlc::ReadPageLinks(page, &room);
       found += read.links.size();
       d.Add(read);
     }

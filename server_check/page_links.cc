@@ -572,10 +572,10 @@ class DropPlanner {
   TextView t_;
 };
 
-// A reader's working room, kept per thread from page to page: the
-// allocator is slow to hand out a page's bytes and lists afresh each time.
+}  // namespace
+
 // Very large room goes back when its page is read.
-struct Scratch {
+struct PageLinksRoom::Scratch {
   static constexpr std::size_t kKept = std::size_t{4} << 20;  // bytes
 
   char* Bytes(std::size_t size) {
@@ -601,7 +601,12 @@ struct Scratch {
   bool taken = false;  // by a reader: one within another makes its own
 };
 
-thread_local Scratch scratch;
+PageLinksRoom::PageLinksRoom() : scratch_(std::make_unique<Scratch>()) {}
+PageLinksRoom::~PageLinksRoom() = default;
+
+namespace {
+
+using Scratch = PageLinksRoom::Scratch;
 
 class PageReader {
  public:
@@ -609,13 +614,15 @@ class PageReader {
   // Shorten); kDropped: also what DropPlanner finds the parser need not
   // see. The reading is the same, or Read says it cannot be.
   enum Mode { kWhole, kShortened, kDropped };
-  PageReader(TextView pageText, Mode mode) {
-    if (!scratch.taken) {
-      scratch.taken = scratchTaken_ = true;
-      newlines_.swap(scratch.newlines);
-      cuts_.swap(scratch.cuts);
-      drops_.swap(scratch.drops);
-      links_.links.swap(scratch.links);
+  // `scratch`: room to work in, or null.
+  PageReader(TextView pageText, Mode mode, Scratch* scratch) {
+    if (scratch != nullptr && !scratch->taken) {
+      scratch->taken = true;
+      scratch_ = scratch;
+      newlines_.swap(scratch->newlines);
+      cuts_.swap(scratch->cuts);
+      drops_.swap(scratch->drops);
+      links_.links.swap(scratch->links);
     }
     if (mode != kWhole) {
       Shorten(pageText, mode == kDropped);
@@ -629,14 +636,14 @@ class PageReader {
   }
 
   ~PageReader() {
-    if (!scratchTaken_) return;
+    if (scratch_ == nullptr) return;
     newlines_.clear(), cuts_.clear(), drops_.clear(), links_.links.clear();
-    newlines_.swap(scratch.newlines);
-    cuts_.swap(scratch.cuts);
-    drops_.swap(scratch.drops);
-    links_.links.swap(scratch.links);
-    scratch.taken = false;
-    if (scratch.Large()) scratch = Scratch();
+    newlines_.swap(scratch_->newlines);
+    cuts_.swap(scratch_->cuts);
+    drops_.swap(scratch_->drops);
+    links_.links.swap(scratch_->links);
+    scratch_->taken = false;
+    if (scratch_->Large()) *scratch_ = Scratch();
   }
   PageReader(const PageReader&) = delete;
   PageReader& operator=(const PageReader&) = delete;
@@ -705,7 +712,7 @@ class PageReader {
     // At most 3 bytes a unit, and not filled first: most of it is written
     // once, the rest never read.
     const std::size_t room = 3 * t.size() + 1;
-    char* first = scratchTaken_ ? scratch.Bytes(room) : nullptr;
+    char* first = scratch_ != nullptr ? scratch_->Bytes(room) : nullptr;
     if (!first) {
       buffer_.reset(new char[room]);
       first = buffer_.get();
@@ -1006,7 +1013,7 @@ class PageReader {
   std::string_view bytes_;  // what the parser reads: whole_, the scratch room's or buffer_
   std::string whole_;
   std::unique_ptr<char[]> buffer_;  // when the scratch room is taken
-  bool scratchTaken_ = false;
+  Scratch* scratch_ = nullptr;  // taken for this reader
   std::vector<Drop> drops_;
   std::vector<std::size_t> newlines_;  // a cut one where its run was cut
   std::vector<std::size_t> cuts_;      // where text runs were cut, in order
@@ -1023,15 +1030,18 @@ bool PageLinks::HasAnchor(TextView name) const {
   return std::binary_search(anchors.begin(), anchors.end(), name);
 }
 
-PageLinks ReadPageLinks(TextView pageText) {
+PageLinks ReadPageLinks(TextView pageText, PageLinksRoom* room) {
+  Scratch* scratch = room != nullptr ? room->scratch() : nullptr;
   for (PageReader::Mode mode : {PageReader::kDropped, PageReader::kShortened}) {
-    if (std::optional<PageLinks> links = PageReader(pageText, mode).Read()) return std::move(*links);
+    if (std::optional<PageLinks> links = PageReader(pageText, mode, scratch).Read()) {
+      return std::move(*links);
+    }
   }
-  return *PageReader(pageText, PageReader::kWhole).Read();
+  return *PageReader(pageText, PageReader::kWhole, scratch).Read();
 }
 
 PageLinks ReadPageLinksWhole(TextView pageText) {
-  return *PageReader(pageText, PageReader::kWhole).Read();
+  return *PageReader(pageText, PageReader::kWhole, nullptr).Read();
 }
 
 std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine) {

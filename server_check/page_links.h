@@ -6,6 +6,7 @@
 // link check's own scans read that very text.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,8 +41,26 @@ struct PageLinks {
   bool HasAnchor(TextView name) const;
 };
 
-/// Reads `pageText` (a page as page loading gives it).
-PageLinks ReadPageLinks(TextView pageText);
+/// A reader's working room, kept by a caller that reads page after page on
+/// one thread: the allocator is slow to hand out a page's bytes and lists
+/// afresh each time. One thread at a time.
+class PageLinksRoom {
+ public:
+  PageLinksRoom();
+  ~PageLinksRoom();
+  PageLinksRoom(const PageLinksRoom&) = delete;
+  PageLinksRoom& operator=(const PageLinksRoom&) = delete;
+
+  struct Scratch;
+  Scratch* scratch() { return scratch_.get(); }
+
+ private:
+  std::unique_ptr<Scratch> scratch_;
+};
+
+/// Reads `pageText` (a page as page loading gives it), in `room` when the
+/// caller keeps one.
+PageLinks ReadPageLinks(TextView pageText, PageLinksRoom* room = nullptr);
 
 /// The same reading with the parser given every character of the page, the
 /// slow way that ReadPageLinks must agree with; for tests and benchmarks.

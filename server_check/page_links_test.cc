@@ -172,11 +172,21 @@ std::string Everything(const PageLinks& links) {
 // The reading leaves text, comments, scripts and plain tags out of what the
 // parser sees; it must still give what the parser's reading of the whole page
 // gives. Each page is also tried in the line form that page loading gives.
+// A room kept from page to page, as a reading thread keeps it: what one
+// page leaves in it must not change the next one's reading.
+PageLinksRoom& KeptRoom() {
+  static PageLinksRoom room;
+  return room;
+}
+
 void ExpectSameAsWhole(TextView page, const std::string& label) {
-  EXPECT_EQ(Everything(ReadPageLinks(page)), Everything(ReadPageLinksWhole(page))) << label;
   const Text lines = ToLineForm(page);
-  EXPECT_EQ(Everything(ReadPageLinks(lines)), Everything(ReadPageLinksWhole(lines)))
-      << label << " (line form)";
+  for (TextView text : {page, TextView(lines)}) {
+    const std::string form = text.data() == page.data() ? label : label + " (line form)";
+    const auto whole = Everything(ReadPageLinksWhole(text));
+    EXPECT_EQ(Everything(ReadPageLinks(text, &KeptRoom())), whole) << form;
+    EXPECT_EQ(Everything(ReadPageLinks(text)), whole) << form << " (no room)";
+  }
 }
 
 Text LongText() { return T("ことばことばことば words words words words\n"); }
@@ -245,7 +255,7 @@ TEST(ReadPageLinks, UnitsOtherThanPlainAsciiAnywhereInARun) {
                         u".gif\"><!--" + run + u"--><a href=\"e.htm\">";
       const std::string label = "special " + Utf8FromText(special) + " at " + std::to_string(at);
       ExpectSameAsWhole(page, label);
-      const PageLinks links = ReadPageLinks(page);
+      const PageLinks links = ReadPageLinks(page, &KeptRoom());
       ASSERT_EQ(links.links.size(), 3u) << label;
       if (special == u"<" || special == u">") continue;  // markup: the values differ
       // A lone half of a pair reads as U+FFFD.

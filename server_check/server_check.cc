@@ -214,9 +214,10 @@ bool IsSheet(const FoundLink& link, const ServerUrl& url, const SiteFiles::Looku
 
 // Parses the page `name` (folder-relative), resolves its links and looks
 // up the files they name.
-void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageReading& reading) {
+void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageReading& reading,
+               PageLinksRoom* room = nullptr) {
   reading.decoding = page.decoding;
-  reading.links = ReadPageLinks(page.text);
+  reading.links = ReadPageLinks(page.text, room);
   reading.anchors = AnchorHashes(reading.links.anchors);
   const Text base = BaseOf(name, reading.links.base);
   reading.urls.reserve(reading.links.links.size());
@@ -284,13 +285,13 @@ class LinkWalk {
   /// disk. A page that cannot be read, or whose reading does not fit in
   /// memory, is passed over: nothing escapes. On any thread.
   void Read(const Text& name, const PageText* page, PageReading& reading) noexcept {
-    FreeSpentReadings();
     reading.reader = std::this_thread::get_id();
     try {
+      PageLinksRoom* room = FreeSpentReadingsAndGetRoom();
       if (page) {
-        ReadLinks(*page, name, site_, reading);
+        ReadLinks(*page, name, site_, reading, room);
       } else {
-        ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, reading);
+        ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, reading, room);
       }
       if (judgeAsRead_) JudgeLinks(name, reading);
     } catch (const std::exception&) {
@@ -349,7 +350,7 @@ class LinkWalk {
     // and giving them back from another thread would wait on that thread's
     // allocator: the reading thread lets them go when it reads again.
     std::lock_guard lock(spentMutex_);
-    spent_[reading.reader].push_back(std::move(reading));
+    threadShares_[reading.reader].spent.push_back(std::move(reading));
   }
 
   /// Whether the page at `path` has an id or name `name`, as far as the
@@ -417,13 +418,19 @@ class LinkWalk {
     for (const auto& [nestedPath, link] : nested) WalkSheet(nestedPath, link);
   }
 
-  void FreeSpentReadings() {
+  // Lets go of this thread's spent readings; gives the thread's room to
+  // read in.
+  PageLinksRoom* FreeSpentReadingsAndGetRoom() {
     std::vector<PageReading> spent;
+    PageLinksRoom* room = nullptr;
     {
       std::lock_guard lock(spentMutex_);
-      auto it = spent_.find(std::this_thread::get_id());
-      if (it != spent_.end()) spent.swap(it->second);
+      ThreadShare& share = threadShares_[std::this_thread::get_id()];
+      spent.swap(share.spent);
+      if (!share.room) share.room = std::make_unique<PageLinksRoom>();
+      room = share.room.get();
     }
+    return room;
   }
 
   const Text& folder_;
@@ -439,9 +446,14 @@ class LinkWalk {
   std::unordered_map<Text, std::size_t> pageIndex_;
   std::map<Text, std::optional<AnchorSet>> otherPages_;
   std::set<Text> walkedSheets_;
+  // What each reading thread keeps: the readings walked, for the thread to
+  // let go, and its room to read pages in.
+  struct ThreadShare {
+    std::vector<PageReading> spent;
+    std::unique_ptr<PageLinksRoom> room;
+  };
   std::mutex spentMutex_;
-  // Walked, by the thread that read them, for that thread to let go.
-  std::map<std::thread::id, std::vector<PageReading>> spent_;
+  std::map<std::thread::id, ThreadShare> threadShares_;
 };
 
 }  // namespace
