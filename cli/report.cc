@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -37,8 +38,11 @@ void WriteJsonServerWarnings(std::ostream& out, const std::vector<ServerWarning>
     row.assign(i ? ",\n    " : "\n    ");
     row += "{\"page\": ";
     AppendJsonString(w.page, row);
-    row += ", \"line\": " + std::to_string(w.line) +
-           ", \"kind\": " + std::to_string(static_cast<int>(w.kind)) + ", \"target\": ";
+    row += ", \"line\": ";
+    row += std::to_string(w.line);
+    row += ", \"kind\": ";
+    row += std::to_string(static_cast<int>(w.kind));
+    row += ", \"target\": ";
     AppendJsonString(w.target, row);
     row += ", \"detail\": ";
     AppendJsonString(w.detail, row);
@@ -81,6 +85,16 @@ std::string JsonString(TextView text) {
 }
 
 void AppendJsonString(TextView original, std::string& out) {
+  // Most texts need no escape and hold no lone half of a pair (as which a
+  // listed name's "\" byte is kept): they go out as they are.
+  if (std::none_of(original.begin(), original.end(), [](char16_t c) {
+        return c < 0x20 || c == u'"' || c == u'\\' || (c >= 0xD800 && c <= 0xDFFF);
+      })) {
+    out += '"';
+    AppendUtf8(original, out);
+    out += '"';
+    return;
+  }
   const Text text = ShownName(original);
   out += '"';
   char escape[8];
