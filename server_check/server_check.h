@@ -5,9 +5,10 @@
 // the link check does not read, character sets declared otherwise than read,
 // and the external links, listed apart.
 //
-// Pages are read and parsed on several threads; everything after that (the
-// folder's listings, style sheets, the order of the warnings) is done on the
-// calling thread, so the result does not depend on the number of threads.
+// Pages are read, parsed and judged on several threads, each page on its
+// own; what depends on other pages (fragments, style sheets) and the order
+// of the warnings is settled on the calling thread, page after page, so the
+// result does not depend on the number of threads.
 #pragma once
 
 #include <cstddef>
