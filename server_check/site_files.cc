@@ -111,27 +111,36 @@ Text SiteFiles::SystemPath(TextView path) const {
 }
 
 const SiteFiles::Listing& SiteFiles::ListingOf(const Text& folderPath) {
-  std::lock_guard lock(listingsMutex_);
-  auto [it, added] = listings_.try_emplace(folderPath);
-  if (!added) return it->second;
-  Listing& listing = it->second;
-  std::vector<Text> files, folders;
-  try {
-    const Text system = SystemPath(folderPath);
-    files = ListFolderFiles(system, u"*");
-    folders = ListSubFolders(system);
-  } catch (const PlatformError&) {
-    // A folder that cannot be read serves nothing.
+  ListingSlot* slot = nullptr;
+  {
+    std::shared_lock lock(listingsMutex_);
+    if (auto it = listings_.find(folderPath); it != listings_.end()) slot = &it->second;
   }
-  for (Text& name : files) {
-    listing.byFoldedName.emplace(LowerCaseText(name), name);
-    listing.files.insert(std::move(name));
+  if (slot == nullptr) {
+    std::unique_lock lock(listingsMutex_);
+    slot = &listings_.try_emplace(folderPath).first->second;
   }
-  for (Text& name : folders) {
-    listing.byFoldedName.emplace(LowerCaseText(name), name);
-    listing.folders.insert(std::move(name));
-  }
-  return listing;
+  // Listed outside the map's lock: the other folders stay readable.
+  std::call_once(slot->listed, [&] {
+    Listing& listing = slot->listing;
+    std::vector<Text> files, folders;
+    try {
+      const Text system = SystemPath(folderPath);
+      files = ListFolderFiles(system, u"*");
+      folders = ListSubFolders(system);
+    } catch (const PlatformError&) {
+      // A folder that cannot be read serves nothing.
+    }
+    for (Text& name : files) {
+      listing.byFoldedName.emplace(LowerCaseText(name), name);
+      listing.files.insert(std::move(name));
+    }
+    for (Text& name : folders) {
+      listing.byFoldedName.emplace(LowerCaseText(name), name);
+      listing.folders.insert(std::move(name));
+    }
+  });
+  return slot->listing;
 }
 
 const SiteFiles::Lookup& SiteFiles::Find(TextView path) {

@@ -3,8 +3,9 @@
 // folder is listed once and kept.
 //
 // Threads: Find may be called from many threads at once; the answers are
-// kept in shards, each with its own lock, the listings behind one more, and
-// each thread remembers the answers it was given last without a lock.
+// kept in shards, each with its own lock, and each thread remembers the
+// answers it was given last without a lock. A folder is listed by the first
+// thread that needs it, while the others read the listings made already.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,8 +57,12 @@ class SiteFiles {
   Lookup Search(TextView path);
 
   Text folder_;
-  std::mutex listingsMutex_;
-  std::map<Text, Listing> listings_;
+  struct ListingSlot {
+    std::once_flag listed;
+    Listing listing;
+  };
+  std::shared_mutex listingsMutex_;  // for the map; a slot never moves
+  std::map<Text, ListingSlot> listings_;
   // Pages name the same files again and again. An answer is kept with its
   // path's text right behind it, and a slot of the table holds the hash and
   // the entry's place: a hit reads the slot and then the entry, and nothing
