@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -118,7 +119,16 @@ struct ServerCheckRun::PageReading : PageReadingHook::Reading {
   std::optional<std::vector<ServerWarning>> warnings;
   std::vector<std::size_t> fragmentLinks;
   std::vector<std::size_t> sheetLinks;  // the links to style sheets of the folder
-  std::thread::id reader;               // the thread that read it
+  struct ReaderShare;
+  ReaderShare* share = nullptr;  // of the thread that read it
+};
+
+// What each reading thread keeps: the readings walked, for the thread to let
+// go, and its room to read pages in.
+struct ServerCheckRun::PageReading::ReaderShare {
+  std::mutex mutex;  // between the walk and the reading thread
+  std::vector<PageReading> spent;
+  PageLinksRoom room;
 };
 
 namespace {
@@ -285,9 +295,8 @@ class LinkWalk {
   /// disk. A page that cannot be read, or whose reading does not fit in
   /// memory, is passed over: nothing escapes. On any thread.
   void Read(const Text& name, const PageText* page, PageReading& reading) noexcept {
-    reading.reader = std::this_thread::get_id();
     try {
-      PageLinksRoom* room = FreeSpentReadingsAndGetRoom();
+      PageLinksRoom* room = FreeSpentReadingsAndGetRoom(reading);
       if (page) {
         ReadLinks(*page, name, site_, reading, room);
       } else {
@@ -349,8 +358,10 @@ class LinkWalk {
     // A reading's many small blocks came from its reading thread's memory,
     // and giving them back from another thread would wait on that thread's
     // allocator: the reading thread lets them go when it reads again.
-    std::lock_guard lock(spentMutex_);
-    threadShares_[reading.reader].spent.push_back(std::move(reading));
+    if (PageReading::ReaderShare* share = reading.share) {
+      std::lock_guard lock(share->mutex);
+      share->spent.push_back(std::move(reading));
+    }
   }
 
   /// Whether the page at `path` has an id or name `name`, as far as the
@@ -419,18 +430,25 @@ class LinkWalk {
   }
 
   // Lets go of this thread's spent readings; gives the thread's room to
-  // read in.
-  PageLinksRoom* FreeSpentReadingsAndGetRoom() {
-    std::vector<PageReading> spent;
-    PageLinksRoom* room = nullptr;
+  // read `reading` in.
+  PageLinksRoom* FreeSpentReadingsAndGetRoom(PageReading& reading) {
+    PageReading::ReaderShare* share = nullptr;
+    const std::thread::id thread = std::this_thread::get_id();
     {
-      std::lock_guard lock(spentMutex_);
-      ThreadShare& share = threadShares_[std::this_thread::get_id()];
-      spent.swap(share.spent);
-      if (!share.room) share.room = std::make_unique<PageLinksRoom>();
-      room = share.room.get();
+      std::shared_lock lock(sharesMutex_);
+      if (auto it = shares_.find(thread); it != shares_.end()) share = &it->second;
     }
-    return room;
+    if (share == nullptr) {
+      std::unique_lock lock(sharesMutex_);
+      share = &shares_.try_emplace(thread).first->second;
+    }
+    std::vector<PageReading> spent;
+    {
+      std::lock_guard lock(share->mutex);
+      spent.swap(share->spent);
+    }
+    reading.share = share;
+    return &share->room;
   }
 
   const Text& folder_;
@@ -446,14 +464,8 @@ class LinkWalk {
   std::unordered_map<Text, std::size_t> pageIndex_;
   std::map<Text, std::optional<AnchorSet>> otherPages_;
   std::set<Text> walkedSheets_;
-  // What each reading thread keeps: the readings walked, for the thread to
-  // let go, and its room to read pages in.
-  struct ThreadShare {
-    std::vector<PageReading> spent;
-    std::unique_ptr<PageLinksRoom> room;
-  };
-  std::mutex spentMutex_;
-  std::map<std::thread::id, ThreadShare> threadShares_;
+  std::shared_mutex sharesMutex_;  // for the map; a share never moves
+  std::map<std::thread::id, PageReading::ReaderShare> shares_;
 };
 
 }  // namespace
