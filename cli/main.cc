@@ -6,7 +6,11 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   hlc::PrepareConsoleForUtf8();
-  int status = hlc::cli::Main(hlc::CommandLineArguments(argc, argv), std::cout, std::cerr);
+  // The results stay until the process ends, which gives their memory back
+  // at once.
+  static auto* const results = new std::unique_ptr<hlc::cli::Outcome>;
+  int status =
+      hlc::cli::Main(hlc::CommandLineArguments(argc, argv), std::cout, std::cerr, results);
   std::cout.flush();
   return status;
 }

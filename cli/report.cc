@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/parallel_pipeline.h"
 #include "platform/file_system.h"
 
 namespace hlc::cli {
@@ -27,28 +28,54 @@ void WriteSection(std::ostream& out, const char* caption, const std::vector<Text
   for (const Text& row : list) out << "  " << Printed(row) << '\n';
 }
 
-// The second reading's warnings, a key of their own after the window's lists.
-void WriteJsonServerWarnings(std::ostream& out, const std::vector<ServerWarning>& warnings) {
-  out << "  \"serverWarnings\": [";
-  // A large site has tens of thousands: each row is put together in one
-  // buffer and written at once.
-  std::string row;
-  for (std::size_t i = 0; i < warnings.size(); ++i) {
+// The rows of warnings [from, to) after `out`.
+void AppendJsonWarningRows(const std::vector<ServerWarning>& warnings, std::size_t from,
+                           std::size_t to, std::string& out) {
+  for (std::size_t i = from; i < to; ++i) {
     const ServerWarning& w = warnings[i];
-    row.assign(i ? ",\n    " : "\n    ");
-    row += "{\"page\": ";
-    AppendJsonString(w.page, row);
-    row += ", \"line\": ";
-    row += std::to_string(w.line);
-    row += ", \"kind\": ";
-    row += std::to_string(static_cast<int>(w.kind));
-    row += ", \"target\": ";
-    AppendJsonString(w.target, row);
-    row += ", \"detail\": ";
-    AppendJsonString(w.detail, row);
-    row += '}';
-    out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    out += i ? ",\n    " : "\n    ";
+    out += "{\"page\": ";
+    AppendJsonString(w.page, out);
+    out += ", \"line\": ";
+    out += std::to_string(w.line);
+    out += ", \"kind\": ";
+    out += std::to_string(static_cast<int>(w.kind));
+    out += ", \"target\": ";
+    AppendJsonString(w.target, out);
+    out += ", \"detail\": ";
+    AppendJsonString(w.detail, out);
+    out += '}';
   }
+}
+
+// The second reading's warnings, a key of their own after the window's lists.
+// A large site has tens of thousands, most of them Japanese text to encode:
+// blocks of rows are put together on `threads` threads and written in order.
+void WriteJsonServerWarnings(std::ostream& out, const std::vector<ServerWarning>& warnings,
+                             unsigned threads) {
+  out << "  \"serverWarnings\": [";
+  static constexpr std::size_t kRowsPerBlock = 512;
+  struct Block {
+    std::size_t from = 0;
+    std::string text;
+  };
+  std::size_t next = 0;
+  const auto blocks = (warnings.size() + kRowsPerBlock - 1) / kRowsPerBlock;
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, blocks));
+  ParallelPipeline<Block>(
+      2 * std::size_t{threads}, threads,
+      [&](FlowControl& flow) {
+        Block block;
+        if (next == warnings.size()) flow.Stop();
+        block.from = next;
+        next = std::min(next + kRowsPerBlock, warnings.size());
+        return block;
+      },
+      [&](Block& block) {
+        AppendJsonWarningRows(warnings, block.from,
+                              std::min(block.from + kRowsPerBlock, warnings.size()), block.text);
+      },
+      [&](Block& block) { out.write(block.text.data(), static_cast<std::streamsize>(block.text.size())); });
   out << (warnings.empty() ? "]" : "\n  ]");
 }
 
@@ -125,7 +152,7 @@ void AppendJsonString(TextView original, std::string& out) {
   out += '"';
 }
 
-void WriteJson(const Outcome& o, bool withSearch, std::ostream& out) {
+void WriteJson(const Outcome& o, bool withSearch, std::ostream& out, unsigned threads) {
   out << "{\n";
   out << "  \"targetFolder\": " << JsonString(o.targetFolder) << ",\n";
   WriteJsonList(out, "pages", o.pages), out << ",\n";
@@ -144,7 +171,7 @@ void WriteJson(const Outcome& o, bool withSearch, std::ostream& out) {
     WriteJsonList(out, "searchHits", o.searchHits), out << ",\n";
     WriteJsonOptional(out, "searchError", o.searchError);
   }
-  if (o.serverWarnings) out << ",\n", WriteJsonServerWarnings(out, *o.serverWarnings);
+  if (o.serverWarnings) out << ",\n", WriteJsonServerWarnings(out, *o.serverWarnings, threads > 0 ? threads : HardwareThreads());
   out << "\n}\n";
 }
 

@@ -191,7 +191,8 @@ int ExitStatus(const Outcome& outcome) {
   return 0;
 }
 
-int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err) {
+int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err,
+         std::unique_ptr<Outcome>* keep) {
   Text usageError;
   std::optional<Options> options = ParseArguments(arguments, usageError);
   if (!options) {
@@ -204,10 +205,18 @@ int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& er
     return 0;
   }
   try {
-    const Outcome outcome = Run(*options, err);
+    auto kept = std::make_unique<Outcome>(Run(*options, err));
+    const Outcome& outcome = *kept;
+    struct Keep {
+      std::unique_ptr<Outcome>& kept;
+      std::unique_ptr<Outcome>* keep;
+      ~Keep() {
+        if (keep) *keep = std::move(kept);
+      }
+    } leave{kept, keep};
     const bool withSearch = options->search.has_value();
     if (options->json) {
-      WriteJson(outcome, withSearch, out);
+      WriteJson(outcome, withSearch, out, options->jobs);
     } else {
       WritePlain(outcome, withSearch, out);
     }

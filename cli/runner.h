@@ -2,6 +2,7 @@
 // the window opens on a folder, printed for a script.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -49,7 +50,10 @@ Outcome Run(const Options& options, std::ostream& notices);
 int ExitStatus(const Outcome& outcome);
 
 /// The whole runner: arguments in, report on `out`, notices and errors on
-/// `err`, exit status back.
-int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err);
+/// `err`, exit status back. With `keep`, the run's results are left there
+/// rather than let go, for a process that ends next: the many small blocks
+/// of a large site's results take long to give back one by one.
+int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err,
+         std::unique_ptr<Outcome>* keep = nullptr);
 
 }  // namespace hlc::cli
