@@ -118,6 +118,12 @@ struct ServerCheckRun::PageReading : PageReadingHook::Reading {
   // visits for their fragment.
   std::optional<std::vector<ServerWarning>> warnings;
   std::vector<std::size_t> fragmentLinks;
+  // For each of those, where its fragment is to be looked for.
+  struct FragmentTarget {
+    std::size_t page = SIZE_MAX;  // its place in the walk's pages; SIZE_MAX: not one of them
+    std::uint64_t hash = 0;       // of the fragment, as anchors are kept
+  };
+  std::vector<FragmentTarget> fragmentTargets;
   std::vector<std::size_t> sheetLinks;  // the links to style sheets of the folder
   struct ReaderShare;
   ReaderShare* share = nullptr;  // of the thread that read it
@@ -143,6 +149,8 @@ struct Visit {
   const SiteFiles::Lookup* found;  // for a link to the folder's own files
   bool inSheet;
   bool judged;  // its page's reading holds its warnings already
+  // Where a judged link's fragment is to be looked for.
+  const PageReading::FragmentTarget* fragmentTarget = nullptr;
 };
 
 Text NotReadDetail(const Visit& v) {
@@ -302,7 +310,17 @@ class LinkWalk {
       } else {
         ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, reading, room);
       }
-      if (judgeAsRead_) JudgeLinks(name, reading);
+      if (judgeAsRead_) {
+        JudgeLinks(name, reading);
+        // Found here rather than by the walk, which has every page to go
+        // through on one thread.
+        for (std::size_t l : reading.fragmentLinks) {
+          const ServerUrl& url = reading.urls[l];
+          const auto it = pageIndex_.find(url.path);
+          reading.fragmentTargets.push_back(
+              {it != pageIndex_.end() ? it->second : SIZE_MAX, AnchorHash(*url.fragment)});
+        }
+      }
     } catch (const std::exception&) {
       reading = PageReading();
     }
@@ -344,14 +362,16 @@ class LinkWalk {
     if (!reading.read) return;
     anchors_[i] = std::move(reading.anchors);
     const Text& name = pages_[i];
-    auto visit = [&](std::size_t l) {
-      visit_({name, reading.links.links[l], reading.urls[l], reading.found[l], false,
-              reading.warnings.has_value()});
-    };
     if (reading.warnings) {
-      for (std::size_t l : reading.fragmentLinks) visit(l);
+      for (std::size_t f = 0; f < reading.fragmentLinks.size(); ++f) {
+        const std::size_t l = reading.fragmentLinks[f];
+        visit_({name, reading.links.links[l], reading.urls[l], reading.found[l], false, true,
+                &reading.fragmentTargets[f]});
+      }
     } else {
-      for (std::size_t l = 0; l < reading.links.links.size(); ++l) visit(l);
+      for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
+        visit_({name, reading.links.links[l], reading.urls[l], reading.found[l], false, false});
+      }
     }
     fileDone_(name, &reading);
     for (std::size_t l : reading.sheetLinks) WalkSheet(reading.urls[l].path, reading.links.links[l]);
@@ -372,6 +392,14 @@ class LinkWalk {
     std::optional<bool> found;
     std::size_t laterPage = SIZE_MAX;
   };
+  /// The same for a fragment whose target was found as its page was read.
+  AnchorAnswer HasAnchor(const PageReading::FragmentTarget& target, const Text& path,
+                         TextView name) {
+    if (target.page == SIZE_MAX) return HasAnchor(path, name);
+    if (target.page > walking_) return {std::nullopt, target.page};
+    return {HasAnchor(target.page, target.hash), SIZE_MAX};
+  }
+
   AnchorAnswer HasAnchor(const Text& path, TextView name) {
     const std::uint64_t hash = AnchorHash(name);
     if (auto it = pageIndex_.find(path); it != pageIndex_.end()) {
@@ -492,7 +520,9 @@ struct ServerCheckRun::State {
     if (!v.judged && !JudgeLink(v, sheetGroup)) return;
     // A fragment into a page of the folder.
     const ServerUrl& url = v.url;
-    const LinkWalk::AnchorAnswer answer = walk.HasAnchor(url.path, *url.fragment);
+    const LinkWalk::AnchorAnswer answer =
+        v.fragmentTarget ? walk.HasAnchor(*v.fragmentTarget, url.path, *url.fragment)
+                         : walk.HasAnchor(url.path, *url.fragment);
     if (answer.found.value_or(answer.laterPage == SIZE_MAX)) return;
     fragments.push_back({groups.size(),
                          {v.file, v.link.line, WarningKind::kMissingFragment, v.link.value,
