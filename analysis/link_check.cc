@@ -281,9 +281,12 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
   std::size_t next = 0;
   // Four pages per thread keep every thread busy while the calling one
   // files, and bound what waits to be filed. A page's text is held only
-  // while it is being worked on, or for a page of very many targets.
+  // while it is being worked on, or for a page of very many targets. Pages
+  // that a hook reads too take longer, and their times vary more: sixteen
+  // pages per thread keep the threads from waiting on a slow one.
+  const std::size_t pagesPerThread = hook_ != nullptr ? 16 : 4;
   ParallelPipeline<PageCheck>(
-      4 * std::size_t{threads}, threads,
+      pagesPerThread * std::size_t{threads}, threads,
       [&](FlowControl& flow) {
         PageCheck check;
         while (next < count && !pages[next].selected) ++next;
