@@ -338,10 +338,25 @@ struct Drop {
   std::size_t from, to;
 };
 
+// Whether the reading looks at an attribute of this name, in any case.
+bool IsReadAttributeName(TextView name) {
+  static constexpr TextView kRead[] = {
+      u"href",       u"src",     u"background", u"longdesc", u"usemap", u"poster",
+      u"action",     u"data",    u"codebase",   u"srcset",   u"archive", u"onmouseover",
+      u"onmouseout", u"id",      u"name",       u"style",    u"rel",     u"charset",
+      u"http-equiv", u"content", u"value"};
+  if (name.size() > 11) return false;
+  for (TextView read : kRead) {
+    if (SameIgnoringAsciiCase(name, read)) return true;
+  }
+  return false;
+}
+
 // What the parser need not see of a page: in the body, its text, comments,
-// the insides of scripts, and tags without attributes. The reading takes
-// nothing from them, and the parser's element stack, which they change,
-// matters for tags only where it decides whether an html, head or body
+// the insides of scripts, tags without an attribute that the reading looks
+// at, and in the other tags the attributes that it does not look at. The
+// reading takes nothing from them, and the parser's element stack, which
+// tags change, matters only where it decides whether an html, head or body
 // start tag counts; so nothing is left out before the last of those. (It
 // also decides what an end tag at the very start of a script closes: such
 // pages keep everything.) The page is followed token by token as libxml2's
@@ -415,14 +430,21 @@ class DropPlanner {
           break;
         }
       } else if (IsAsciiLetter(next)) {
-        bool attributes = false, selfClosed = false;
+        StartTag tag;
         std::size_t q = p + 1;
         while (q < n && IsNameUnit(t_[q])) ++q;
         if (q - p - 1 >= kLongName) break;
         const TextView name = t_.substr(p + 1, q - p - 1);
-        if (!EndOfStartTag(q, attributes, selfClosed)) break;
+        if (!EndOfStartTag(q, tag)) break;
         end = q;
-        if (inZone(p) && !attributes && !IsStructural(name) && !IsRawText(name)) drop(p, end);
+        if (inZone(p) && !IsStructural(name) && !IsRawText(name)) {
+          if (!tag.readAttributes) {
+            drop(p, end);
+          } else {
+            for (const Drop& unread : unread_) drop(unread.from, unread.to);
+          }
+        }
+        const bool selfClosed = tag.selfClosed;
         if (IsRawText(name) && !selfClosed) {
           // Raw text up to the first "</name"; where a longer name follows
           // ("</scripts"), the parser reads on, and so is not followed. Nor
@@ -522,9 +544,18 @@ class DropPlanner {
     return TextView::npos;
   }
 
+  struct StartTag {
+    bool readAttributes = false;  // or something else than name=value
+    bool selfClosed = false;
+  };
+
   // Moves `q` (after a start tag's name) past the tag's end as the parser
-  // finds it; false where it is not found or not certain.
-  bool EndOfStartTag(std::size_t& q, bool& attributes, bool& selfClosed) const {
+  // finds it; false where it is not found or not certain. Leaves in
+  // unread_ the attributes that the reading does not look at, when all of
+  // the tag's are name=value or a bare name.
+  bool EndOfStartTag(std::size_t& q, StartTag& tag) {
+    unread_.clear();
+    bool whole = false;  // the tag is kept as it is
     const std::size_t n = t_.size();
     auto skipBlanks = [&] {
       while (q < n && IsParserBlank(t_[q])) ++q;
@@ -538,15 +569,18 @@ class DropPlanner {
       }
       if (t_[q] == u'/' && q + 1 < n && t_[q + 1] == u'>') {
         q += 2;
-        selfClosed = true;
+        tag.selfClosed = true;
         return true;
       }
-      attributes = true;
       const char16_t c = t_[q];
       if (IsAsciiLetter(c) || c == u'_' || c == u':' || c == u'.') {
         const std::size_t nameStart = q;
         while (q < n && IsNameUnit(t_[q])) ++q;
         if (q - nameStart >= kLongName) return false;
+        const bool read = IsReadAttributeName(t_.substr(nameStart, q - nameStart));
+        if (read) tag.readAttributes = true;
+        // An attribute's end is where its value ends, or its name.
+        std::size_t attributeEnd = q;
         skipBlanks();
         if (q < n && t_[q] == u'=') {
           ++q;
@@ -558,9 +592,14 @@ class DropPlanner {
           } else {
             while (q < n && !IsParserBlank(t_[q]) && t_[q] != u'>') ++q;
           }
+          attributeEnd = q;
         }
+        if (!read && !whole) unread_.push_back({nameStart, attributeEnd});
       } else {
         // Not a name: the parser passes over it up to a blank or the end.
+        // The tag is then kept whole.
+        tag.readAttributes = whole = true;
+        unread_.clear();
         while (q < n && !IsParserBlank(t_[q]) && t_[q] != u'>' &&
                !(t_[q] == u'/' && q + 1 < n && t_[q + 1] == u'>')) {
           ++q;
@@ -570,6 +609,7 @@ class DropPlanner {
   }
 
   TextView t_;
+  std::vector<Drop> unread_;  // of the start tag at hand
 };
 
 }  // namespace

@@ -227,6 +227,13 @@ TEST(ReadPageLinks, SameAsWholeReadingOnTrickyPages) {
       "<body><p><meta charset=utf-8><base href=sub/><p><img src=u4.gif>",
       "<p>no structure<a href=n1.htm>a</a><p><img src=n2.gif>",
       "<body><p><head><p><img src=h1.gif><body id=late>",
+      // Attributes that the reading does not look at, left out of kept tags.
+      "<body><p><img width=1 alt=\"a>b\" src=w1.gif height='2'><td nowrap width=3><img src=w2.gif>",
+      "<body><p><img alt=x/><img ALT=1 SRC=w3.gif alt=2 src=w4.gif><font color=red>x",
+      "<body><p><img alt=\"x\"src=w5.gif class = c\r\n  title=t><a\nclass=k\nhref=w6.htm>",
+      "<body><p><img a\"b=1 alt=c src=w7.gif><img alt=d 1x src=w8.gif><p align=center id=pp>",
+      "<body><p><img src=w9.gif alt=\"unterminated><p id=after>",
+      "<body><p><td width=1><table border=0><a href=#pp>x</a><img data-x=1 srcset=\"s.gif 1x\">",
   };
   for (const char* c : cases) ExpectSameAsWhole(T(c), c);
   // Long names, which the parser cuts; surrogate pairs, lone halves and NUL.
@@ -296,7 +303,10 @@ TEST(ReadPageLinks, SameAsWholeReadingOnRandomPages) {
       u"<base href=\"sub/\">", u"<link rel=stylesheet href=s.css>",
       u"<object data=o.swf codebase=cb archive=\"a.jar\">", u"<param name=movie value=m.swf>",
       u"<a onmouseover=\"MM_swapImage('i','','on.gif',1)\">", u"<p style=\"background:url(st.gif)\">",
-      u"<textarea>", u"</textarea>", u"<title>", u"</title>", u"\U0001F600", Text(1, u'\xD800'),
+      u"<img width=1 alt=\"a>b\" src=w.gif height='2'>", u"<td nowrap width=3>",
+      u"<font color=red>", u"<img ALT=1 SRC=w2.gif alt=2>", u"<img alt=x/>",
+      u"<p align=center\r\nid=pa>", u"<img alt=\"x\"src=w3.gif>", u"<img alt=d 1x src=w4.gif>",
+      u"<table border=0 class=t>", u"<textarea>", u"</textarea>", u"<title>", u"</title>", u"\U0001F600", Text(1, u'\xD800'),
       Text(1, u'\0'), u"<img src=\"unterminated", u"<a href=x.htm", T("<p" + longName + ">"),
       T("<img " + longName + "=\"x>y\" src=ln.gif>"), LongText(), LongText(), LongText(),
   };
