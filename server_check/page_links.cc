@@ -338,18 +338,35 @@ struct Drop {
   std::size_t from, to;
 };
 
-// Whether the reading looks at an attribute of this name, in any case.
-bool IsReadAttributeName(TextView name) {
-  static constexpr TextView kRead[] = {
-      u"href",       u"src",     u"background", u"longdesc", u"usemap", u"poster",
-      u"action",     u"data",    u"codebase",   u"srcset",   u"archive", u"onmouseover",
-      u"onmouseout", u"id",      u"name",       u"style",    u"rel",     u"charset",
-      u"http-equiv", u"content", u"value"};
-  if (name.size() > 11) return false;
-  for (TextView read : kRead) {
-    if (SameIgnoringAsciiCase(name, read)) return true;
+// Whether the reading looks at the attribute `n`, in lower case as the
+// parser gives names: the ones that hold links, and those that say what the
+// others mean or name an anchor. Asked of every attribute, so by length.
+bool IsReadAttribute(std::string_view n) {
+  switch (n.size()) {
+    case 2: return n == "id";
+    case 3: return n == "src" || n == "rel";
+    case 4: return n == "href" || n == "data" || n == "name";
+    case 5: return n == "style" || n == "value";
+    case 6: return n == "usemap" || n == "poster" || n == "action" || n == "srcset";
+    case 7: return n == "archive" || n == "charset" || n == "content";
+    case 8: return n == "longdesc" || n == "codebase";
+    case 10: return n == "background" || n == "http-equiv" || n == "onmouseout";
+    case 11: return n == "onmouseover";
+    default: return false;
   }
-  return false;
+}
+
+// The same of a name as the page writes it, in any case.
+bool IsReadAttributeName(TextView name) {
+  char lower[11];
+  if (name.size() > sizeof lower) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char16_t c = name[i];
+    if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
+    if (c >= 0x80) return false;
+    lower[i] = static_cast<char>(c);
+  }
+  return IsReadAttribute(std::string_view(lower, name.size()));
 }
 
 // What the parser need not see of a page: in the body, its text, comments,
@@ -1037,12 +1054,6 @@ class PageReader {
   };
   std::vector<Attribute> attributes_;
   std::vector<RawAttribute> raw_;
-
-  // The attributes that the reading looks at.
-  static bool IsReadAttribute(std::string_view n) {
-    return IsLinkAttribute(n) || n == "id" || n == "name" || n == "style" || n == "rel" ||
-           n == "charset" || n == "http-equiv" || n == "content" || n == "value";
-  }
 
   static bool IsLinkAttribute(std::string_view n) {
     return n == "href" || n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
