@@ -156,13 +156,14 @@ Outcome Run(const Options& options, std::ostream& notices) {
   RecordingNotice notice(outcome.missingPages, notices);
   LinkCheckRun run(outcome.targetFolder, outcome.links, notice, options.jobs);
   // The second reading takes each page from the link check as it is read.
-  std::optional<ServerCheckRun> serverCheck;
+  std::shared_ptr<ServerCheckRun> serverCheck;
   if (options.serverCheck) {
     std::vector<Text> names;
     names.reserve(pages.size());
     for (const PageItem& page : pages) names.push_back(page.name);
-    serverCheck.emplace(outcome.targetFolder, std::move(names), options.jobs);
-    run.AlsoRead(&*serverCheck);
+    serverCheck = std::make_shared<ServerCheckRun>(outcome.targetFolder, std::move(names),
+                                                   options.jobs);
+    run.AlsoRead(serverCheck.get());
   }
   RunStep(outcome.error, [&] { run.CheckSelectedPages(pages); });
   RunStep(outcome.listingError, [&] {
@@ -176,7 +177,10 @@ Outcome Run(const Options& options, std::ostream& notices) {
   }
   outcome.pages.reserve(pages.size());
   for (PageItem& page : pages) outcome.pages.push_back(std::move(page.name));
-  if (serverCheck) outcome.serverWarnings = serverCheck->Finish();
+  if (serverCheck) {
+    outcome.serverWarnings = serverCheck->Finish();
+    outcome.serverCheckState = std::move(serverCheck);
+  }
   return outcome;
 }
 

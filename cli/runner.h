@@ -35,6 +35,10 @@ struct Outcome {
   std::vector<Text> searchHits;
   std::optional<Text> searchError;
   std::optional<std::vector<ServerWarning>> serverWarnings;  // with --server-check
+  // What the second reading found its warnings with: its many small blocks
+  // go with the outcome, for a caller that keeps it to the end not to wait
+  // for them.
+  std::shared_ptr<const void> serverCheckState;
 };
 
 /// Parses the arguments; a usage mistake comes back as its message.
