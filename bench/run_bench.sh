@@ -171,18 +171,25 @@ for size in $sizes; do
   per_page+=("$size $cli_median")
 
   # The second reading for the web server: what --server-check adds to a
-  # run, against what the link check run costs by itself.
-  server_times=()
+  # run, against what the link check run costs by itself. The two take
+  # turns, round after round, so that the machine's ups and downs weigh on
+  # both alike.
+  server_times=() alone_times=()
   server_peak_kb=0
   for ((i = 0; i < runs; i++)); do
+    run_runner "$site" "$work/result.json" --jobs "$jobs"
+    alone_times+=("$run_ns")
     run_runner "$site" "$work/server.json" --jobs "$jobs" --server-check
     server_times+=("$run_ns")
     ((run_kb > server_peak_kb)) && server_peak_kb="$run_kb"
   done
   server_median="$(median "${server_times[@]}")"
-  server_ratio="$(awk -v s="$server_median" -v c="$cli_median" 'BEGIN { printf "%.2f", (s - c) / c }')"
+  alone_median="$(median "${alone_times[@]}")"
+  server_ratio="$(awk -v s="$server_median" -v c="$alone_median" 'BEGIN { printf "%.2f", (s - c) / c }')"
   echo "  --server-check: $(seconds "$server_median") s  ($(list_times "${server_times[@]}")), peak $server_peak_kb KB"
+  echo "                 in turn with the runner alone: $(seconds "$alone_median") s  ($(list_times "${alone_times[@]}"))"
   echo "                 the second reading costs ${server_ratio}x the link check run; target at most 1x: $(verdict "$(awk -v r="$server_ratio" 'BEGIN { print (r <= 1) }')")"
+  summary+=("$size pages: --server-check costs ${server_ratio}x the link check run")
 
   if ((cold)); then
     cold_runs=$((runs < 3 ? runs : 3))
