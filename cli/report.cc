@@ -56,7 +56,7 @@ void WriteJsonServerWarnings(std::ostream& out, const std::vector<ServerWarning>
   out << "  \"serverWarnings\": [";
   static constexpr std::size_t kRowsPerBlock = 512;
   struct Block {
-    std::size_t from = 0;
+    std::size_t from = 0, to = 0;
     std::string text;
   };
   std::size_t next = 0;
@@ -66,16 +66,18 @@ void WriteJsonServerWarnings(std::ostream& out, const std::vector<ServerWarning>
       2 * std::size_t{threads}, threads,
       [&](FlowControl& flow) {
         Block block;
-        if (next == warnings.size()) flow.Stop();
+        if (next == warnings.size()) {
+          flow.Stop();
+          return block;
+        }
         block.from = next;
-        next = std::min(next + kRowsPerBlock, warnings.size());
+        block.to = next = std::min(next + kRowsPerBlock, warnings.size());
         return block;
       },
+      [&](Block& block) { AppendJsonWarningRows(warnings, block.from, block.to, block.text); },
       [&](Block& block) {
-        AppendJsonWarningRows(warnings, block.from,
-                              std::min(block.from + kRowsPerBlock, warnings.size()), block.text);
-      },
-      [&](Block& block) { out.write(block.text.data(), static_cast<std::streamsize>(block.text.size())); });
+        out.write(block.text.data(), static_cast<std::streamsize>(block.text.size()));
+      });
   out << (warnings.empty() ? "]" : "\n  ]");
 }
 

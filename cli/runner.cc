@@ -209,15 +209,8 @@ int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& er
     return 0;
   }
   try {
-    auto kept = std::make_unique<Outcome>(Run(*options, err));
-    const Outcome& outcome = *kept;
-    struct Keep {
-      std::unique_ptr<Outcome>& kept;
-      std::unique_ptr<Outcome>* keep;
-      ~Keep() {
-        if (keep) *keep = std::move(kept);
-      }
-    } leave{kept, keep};
+    auto results = std::make_unique<Outcome>(Run(*options, err));
+    const Outcome& outcome = *results;
     const bool withSearch = options->search.has_value();
     if (options->json) {
       WriteJson(outcome, withSearch, out, options->jobs);
@@ -227,7 +220,9 @@ int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& er
     for (const auto* failure : {&outcome.error, &outcome.listingError, &outcome.searchError}) {
       if (*failure) err << "htmllinkcheck-cli: " << Utf8FromText(ShownName(**failure)) << '\n';
     }
-    return ExitStatus(outcome);
+    const int status = ExitStatus(outcome);
+    if (keep) *keep = std::move(results);
+    return status;
   } catch (const PlatformError& e) {
     err << "htmllinkcheck-cli: " << e.what() << '\n';
     return 2;
