@@ -562,7 +562,9 @@ class DropPlanner {
   }
 
   struct StartTag {
-    bool readAttributes = false;  // or something else than name=value
+    // An attribute that the reading looks at, or a token that is not an
+    // attribute at all.
+    bool readAttributes = false;
     bool selfClosed = false;
   };
 
