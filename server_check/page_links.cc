@@ -636,6 +636,7 @@ class DropPlanner {
 // Very large room goes back when its page is read.
 struct PageLinksRoom::Scratch {
   static constexpr std::size_t kKept = std::size_t{4} << 20;  // bytes
+  static constexpr int kKeptNames = 10000;  // the parser's interned names
 
   char* Bytes(std::size_t size) {
     if (size > capacity) {
@@ -646,8 +647,16 @@ struct PageLinksRoom::Scratch {
     return bytes.get();
   }
 
+  // The parser of the pages before, reset after each: its names stay
+  // interned and its stacks allocated.
+  htmlParserCtxtPtr Parser() {
+    if (!parser) parser.reset(htmlNewParserCtxt());
+    return parser.get();
+  }
+
   bool Large() const {
     return capacity > kKept || links.capacity() * sizeof(FoundLink) > kKept ||
+           (parser && xmlDictSize(parser->dict) > kKeptNames) ||
            (newlines.capacity() + cuts.capacity()) * sizeof(std::size_t) > kKept ||
            drops.capacity() * sizeof(Drop) > kKept;
   }
@@ -657,6 +666,10 @@ struct PageLinksRoom::Scratch {
   std::vector<std::size_t> newlines, cuts;
   std::vector<Drop> drops;
   std::vector<FoundLink> links;
+  struct FreeParser {
+    void operator()(htmlParserCtxtPtr ctxt) const { htmlFreeParserCtxt(ctxt); }
+  };
+  std::unique_ptr<htmlParserCtxt, FreeParser> parser;
   bool taken = false;  // by a reader: one within another makes its own
 };
 
@@ -711,9 +724,25 @@ class PageReader {
   std::optional<PageLinks> Read() {
     static std::once_flag initialized;
     std::call_once(initialized, [] { xmlInitParser(); });
-    htmlParserCtxtPtr ctxt =
-        htmlCreateMemoryParserCtxt(bytes_.data(), static_cast<int>(bytes_.size()));
-    if (!ctxt) return TakeLinks();
+    std::unique_ptr<htmlParserCtxt, Scratch::FreeParser> own;
+    htmlParserCtxtPtr ctxt = nullptr;
+    if (scratch_ != nullptr) {
+      ctxt = scratch_->Parser();
+    } else {
+      own.reset(htmlNewParserCtxt());
+      ctxt = own.get();
+    }
+    if (!ctxt || bytes_.empty()) return TakeLinks();
+    // A copy: this parser goes wrong on a buffer it cannot move within.
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateMem(
+        bytes_.data(), static_cast<int>(bytes_.size()), XML_CHAR_ENCODING_NONE);
+    if (!buffer) return TakeLinks();
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+      xmlFreeParserInputBuffer(buffer);
+      return TakeLinks();
+    }
+    inputPush(ctxt, input);
     ctxt_ = ctxt;
     // Nothing to guess: the bytes are UTF-8.
     xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
@@ -727,7 +756,8 @@ class PageReader {
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOIMPLIED);
     htmlParseDocument(ctxt);
-    htmlFreeParserCtxt(ctxt);
+    // The copy goes now; the context stays for the next page.
+    if (!own) htmlCtxtReset(ctxt);
     if (cutInMarkup_) return std::nullopt;
     std::sort(links_.anchors.begin(), links_.anchors.end());
     links_.anchors.erase(std::unique(links_.anchors.begin(), links_.anchors.end()),
