@@ -1,10 +1,8 @@
 #include "server_check/site_files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -13,95 +11,61 @@
 
 namespace hlc {
 
-// The answers a thread was given last, by the hash of their path: most
-// links of a page name files that many pages name.
-class SiteFiles::RecentLookups {
- public:
-  struct Slot {
-    std::size_t hash = 0;
-    const Entry* entry = nullptr;  // in its shard
-  };
-  Slot& SlotFor(std::size_t hash) { return slots_[hash & (kSlots - 1)]; }
-
- private:
-  static constexpr std::size_t kSlots = 1024;
-  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
-};
-
-namespace {
-
-// Which RecentLookups this thread uses, for which SiteFiles. Plain data:
-// the SiteFiles own them, so nothing thread-local is destroyed when a thread
-// ends.
-struct ThreadRecent {
-  std::uint64_t owner = 0;
-  void* cache = nullptr;
-};
-thread_local ThreadRecent threadRecent;
-
-std::atomic<std::uint64_t> lastId{0};
-
-}  // namespace
-
-SiteFiles::SiteFiles(Text folder) : folder_(std::move(folder)), id_(++lastId) {}
+SiteFiles::SiteFiles(Text folder) : folder_(std::move(folder)) {}
 
 SiteFiles::~SiteFiles() {
   for (Shard& shard : shards_) {
-    for (Slot& slot : shard.slots) {
-      if (slot.entry == nullptr) continue;
-      slot.entry->~Entry();
-      ::operator delete(slot.entry);
+    const Table* table = shard.table.load(std::memory_order_relaxed);
+    if (table == nullptr) continue;
+    for (std::size_t i = 0; i <= table->mask; ++i) {
+      const Entry* entry = table->slots[i].entry.load(std::memory_order_relaxed);
+      if (entry == nullptr) continue;
+      entry->~Entry();
+      ::operator delete(const_cast<Entry*>(entry));
     }
   }
 }
 
-const SiteFiles::Entry* SiteFiles::Probe(const Shard& shard, TextView path, std::size_t hash) {
-  if (shard.slots.empty()) return nullptr;
-  const std::size_t mask = shard.slots.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = shard.slots[i];
-    if (slot.entry == nullptr) return nullptr;
-    if (slot.hash == hash && slot.entry->path() == path) return slot.entry;
+const SiteFiles::Entry* SiteFiles::Probe(const Table* table, TextView path, std::size_t hash) {
+  if (table == nullptr) return nullptr;
+  for (std::size_t i = hash & table->mask;; i = (i + 1) & table->mask) {
+    const Slot& slot = table->slots[i];
+    const Entry* entry = slot.entry.load(std::memory_order_acquire);
+    if (entry == nullptr) return nullptr;
+    if (slot.hash.load(std::memory_order_relaxed) == hash && entry->path() == path) return entry;
   }
 }
 
+// With the shard's lock held.
 const SiteFiles::Entry* SiteFiles::Add(Shard& shard, TextView path, std::size_t hash,
                                        Lookup lookup) {
-  if ((shard.count + 1) * 2 > shard.slots.size()) {
-    std::vector<Slot> old = std::move(shard.slots);
-    shard.slots.assign(old.empty() ? 16 : old.size() * 2, Slot());
-    const std::size_t mask = shard.slots.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.entry == nullptr) continue;
-      std::size_t i = slot.hash & mask;
-      while (shard.slots[i].entry != nullptr) i = (i + 1) & mask;
-      shard.slots[i] = slot;
+  auto put = [](const Table& table, std::size_t hash, const Entry* entry) {
+    std::size_t i = hash & table.mask;
+    while (table.slots[i].entry.load(std::memory_order_relaxed) != nullptr) i = (i + 1) & table.mask;
+    table.slots[i].hash.store(hash, std::memory_order_relaxed);
+    table.slots[i].entry.store(entry, std::memory_order_release);
+  };
+  const Table* table = shard.table.load(std::memory_order_relaxed);
+  if (table == nullptr || (shard.count + 1) * 2 > table->mask + 1) {
+    auto grown = std::make_unique<Table>(table == nullptr ? 16 : 2 * (table->mask + 1));
+    if (table != nullptr) {
+      for (std::size_t i = 0; i <= table->mask; ++i) {
+        const Slot& slot = table->slots[i];
+        if (const Entry* entry = slot.entry.load(std::memory_order_relaxed)) {
+          put(*grown, slot.hash.load(std::memory_order_relaxed), entry);
+        }
+      }
     }
+    shard.tables.push_back(std::move(grown));
+    table = shard.tables.back().get();
+    shard.table.store(table, std::memory_order_release);
   }
   void* memory = ::operator new(sizeof(Entry) + path.size() * sizeof(char16_t));
   auto* entry = new (memory) Entry{std::move(lookup), path.size()};
   std::copy(path.begin(), path.end(), reinterpret_cast<char16_t*>(entry + 1));
-  const std::size_t mask = shard.slots.size() - 1;
-  std::size_t i = hash & mask;
-  while (shard.slots[i].entry != nullptr) i = (i + 1) & mask;
-  shard.slots[i] = {hash, entry};
+  put(*table, hash, entry);
   ++shard.count;
   return entry;
-}
-
-SiteFiles::RecentLookups& SiteFiles::Recent() {
-  if (threadRecent.owner != id_) {
-    const std::thread::id thread = std::this_thread::get_id();
-    std::lock_guard lock(recentMutex_);
-    auto it = std::find_if(recent_.begin(), recent_.end(),
-                           [&](const auto& entry) { return entry.first == thread; });
-    if (it == recent_.end()) {
-      recent_.emplace_back(thread, std::make_unique<RecentLookups>());
-      it = recent_.end() - 1;
-    }
-    threadRecent = {id_, it->second.get()};
-  }
-  return *static_cast<RecentLookups*>(threadRecent.cache);
 }
 
 Text SiteFiles::SystemPath(TextView path) const {
@@ -145,25 +109,18 @@ const SiteFiles::Listing& SiteFiles::ListingOf(const Text& folderPath) {
 
 const SiteFiles::Lookup& SiteFiles::Find(TextView path) {
   const std::size_t hash = std::hash<TextView>{}(path);
-  RecentLookups::Slot& recent = Recent().SlotFor(hash);
-  if (recent.entry != nullptr && recent.hash == hash && recent.entry->path() == path) {
-    return recent.entry->lookup;
-  }
   // The shard from the high bits: the table inside uses the low ones.
   Shard& shard = shards_[(hash >> 40) % kShards];
-  std::unique_lock lock(shard.mutex);
-  const Entry* entry = Probe(shard, path, hash);
-  if (entry == nullptr) {
-    // Searched without the shard's lock; a thread that searched the same
-    // path meanwhile found the same answer, and the first one stays.
-    lock.unlock();
-    Lookup found = Search(path);
-    lock.lock();
-    entry = Probe(shard, path, hash);
-    if (entry == nullptr) entry = Add(shard, path, hash, std::move(found));
+  if (const Entry* entry = Probe(shard.table.load(std::memory_order_acquire), path, hash)) {
+    return entry->lookup;
   }
-  // Entries never move: the thread may keep pointing at them.
-  recent = {hash, entry};
+  // Searched without the shard's lock; a thread that searched the same
+  // path meanwhile found the same answer, and the first one stays.
+  Lookup found = Search(path);
+  std::lock_guard lock(shard.mutex);
+  const Entry* entry = Probe(shard.table.load(std::memory_order_relaxed), path, hash);
+  if (entry == nullptr) entry = Add(shard, path, hash, std::move(found));
+  // Entries never move: the answer stays where it is.
   return entry->lookup;
 }
 

@@ -2,20 +2,20 @@
 // path by its exact name, also where the disk ignores letter case. Each
 // folder is listed once and kept.
 //
-// Threads: Find may be called from many threads at once; the answers are
-// kept in shards, each with its own lock, and each thread remembers the
-// answers it was given last without a lock. A folder is listed by the first
-// thread that needs it, while the others read the listings made already.
+// Threads: Find may be called from many threads at once. The answers are
+// kept in shards; a shard's table is read without a lock, for nearly every
+// lookup is one made before, and only an answer to add takes the shard's
+// lock. A folder is listed by the first thread that needs it, while the
+// others read the listings made already.
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -72,25 +72,29 @@ class SiteFiles {
     std::size_t length;
     TextView path() const { return {reinterpret_cast<const char16_t*>(this + 1), length}; }
   };
+  // A slot is written once, its hash before its entry; a reader that sees
+  // the entry sees its hash.
   struct Slot {
-    std::size_t hash = 0;
-    Entry* entry = nullptr;
+    std::atomic<std::size_t> hash{0};
+    std::atomic<const Entry*> entry{nullptr};
+  };
+  struct Table {
+    explicit Table(std::size_t size) : mask(size - 1), slots(new Slot[size]) {}
+    std::size_t mask;  // open addressing, a power of two, at most half full
+    std::unique_ptr<Slot[]> slots;
   };
   struct alignas(64) Shard {
-    std::mutex mutex;
-    std::vector<Slot> slots;  // open addressing, a power of two, at most half full
+    std::atomic<const Table*> table{nullptr};
+    alignas(64) std::mutex mutex;  // for adding
     std::size_t count = 0;
+    // The table in use last; those outgrown stay until the end, as a
+    // reader may still be looking at one.
+    std::vector<std::unique_ptr<Table>> tables;
   };
   static constexpr std::size_t kShards = 64;
-  static const Entry* Probe(const Shard& shard, TextView path, std::size_t hash);
+  static const Entry* Probe(const Table* table, TextView path, std::size_t hash);
   static const Entry* Add(Shard& shard, TextView path, std::size_t hash, Lookup lookup);
   std::array<Shard, kShards> shards_;
-
-  class RecentLookups;
-  RecentLookups& Recent();
-  const std::uint64_t id_;  // tells the threads' memories of two of these apart
-  std::mutex recentMutex_;
-  std::vector<std::pair<std::thread::id, std::unique_ptr<RecentLookups>>> recent_;
 };
 
 }  // namespace hlc
