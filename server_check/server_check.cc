@@ -268,6 +268,37 @@ void JudgeLinks(const Text& name, PageReading& reading) {
   std::stable_sort(warnings.begin(), warnings.end(), ByLine);
 }
 
+// Of a page judged as it was read, the walk visits only the links with a
+// fragment and those to style sheets. The others go now, on the thread that
+// made them and while they are still in its cache, rather than after the
+// walk, from another thread.
+void KeepWalkedLinksOnly(PageReading& reading) {
+  std::vector<std::size_t> kept;
+  kept.reserve(reading.fragmentLinks.size() + reading.sheetLinks.size());
+  std::set_union(reading.fragmentLinks.begin(), reading.fragmentLinks.end(),
+                 reading.sheetLinks.begin(), reading.sheetLinks.end(), std::back_inserter(kept));
+  std::vector<FoundLink> links;
+  std::vector<ServerUrl> urls;
+  std::vector<const SiteFiles::Lookup*> found;
+  links.reserve(kept.size()), urls.reserve(kept.size()), found.reserve(kept.size());
+  for (std::size_t l : kept) {
+    links.push_back(std::move(reading.links.links[l]));
+    urls.push_back(std::move(reading.urls[l]));
+    found.push_back(reading.found[l]);
+  }
+  auto renumber = [&](std::vector<std::size_t>& indices) {
+    for (std::size_t& l : indices) {
+      l = static_cast<std::size_t>(std::lower_bound(kept.begin(), kept.end(), l) - kept.begin());
+    }
+  };
+  renumber(reading.fragmentLinks);
+  renumber(reading.sheetLinks);
+  reading.links.links = std::move(links);
+  reading.urls = std::move(urls);
+  reading.found = std::move(found);
+  std::vector<Text>().swap(reading.links.anchors);  // their hashes are kept
+}
+
 // Walks every link of the pages in order, a style sheet's links once, when
 // the first page that links it is walked. Of a page walked it keeps the
 // anchors only.
@@ -320,6 +351,7 @@ class LinkWalk {
           reading.fragmentTargets.push_back(
               {it != pageIndex_.end() ? it->second : SIZE_MAX, AnchorHash(*url.fragment)});
         }
+        KeepWalkedLinksOnly(reading);
       }
     } catch (const std::exception&) {
       reading = PageReading();
