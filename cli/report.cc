@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "analysis/parallel_pipeline.h"
@@ -28,79 +29,97 @@ void WriteSection(std::ostream& out, const char* caption, const std::vector<Text
   for (const Text& row : list) out << "  " << Printed(row) << '\n';
 }
 
-// The rows of warnings [from, to) after `out`.
-void AppendJsonWarningRows(const std::vector<ServerWarning>& warnings, std::size_t from,
-                           std::size_t to, std::string& out) {
-  for (std::size_t i = from; i < to; ++i) {
-    const ServerWarning& w = warnings[i];
-    out += i ? ",\n    " : "\n    ";
-    out += "{\"page\": ";
-    AppendJsonString(w.page, out);
-    out += ", \"line\": ";
-    out += std::to_string(w.line);
-    out += ", \"kind\": ";
-    out += std::to_string(static_cast<int>(w.kind));
-    out += ", \"target\": ";
-    AppendJsonString(w.target, out);
-    out += ", \"detail\": ";
-    AppendJsonString(w.detail, out);
-    out += '}';
+// The rows of the warnings of `groups` after `out`; `first`: no row before.
+void AppendJsonWarningRows(std::span<const std::vector<ServerWarning>> groups, bool first,
+                           std::string& out) {
+  for (const std::vector<ServerWarning>& group : groups) {
+    for (const ServerWarning& w : group) {
+      out += first ? "\n    " : ",\n    ";
+      first = false;
+      out += "{\"page\": ";
+      AppendJsonString(w.page, out);
+      out += ", \"line\": ";
+      out += std::to_string(w.line);
+      out += ", \"kind\": ";
+      out += std::to_string(static_cast<int>(w.kind));
+      out += ", \"target\": ";
+      AppendJsonString(w.target, out);
+      out += ", \"detail\": ";
+      AppendJsonString(w.detail, out);
+      out += '}';
+    }
   }
 }
 
 // The second reading's warnings, a key of their own after the window's lists.
 // A large site has tens of thousands, most of them Japanese text to encode:
 // blocks of rows are put together on `threads` threads and written in order.
-void WriteJsonServerWarnings(std::ostream& out, const std::vector<ServerWarning>& warnings,
+void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& groups,
                              unsigned threads) {
   out << "  \"serverWarnings\": [";
-  static constexpr std::size_t kRowsPerBlock = 512;
+  // Blocks small enough for a thread to build the next in the memory of
+  // the last.
+  static constexpr std::size_t kRowsPerBlock = 256;
   struct Block {
-    std::size_t from = 0, to = 0;
+    std::size_t from = 0, to = 0;  // groups
+    std::size_t rows = 0;
+    bool first = false;
     std::string text;
   };
-  std::size_t next = 0;
-  const auto blocks = (warnings.size() + kRowsPerBlock - 1) / kRowsPerBlock;
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, blocks));
+  std::size_t next = 0, rowsBefore = 0, total = 0;
+  for (const std::vector<ServerWarning>& group : groups) total += group.size();
+  const auto blocks = (total + kRowsPerBlock - 1) / kRowsPerBlock;
+  threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, blocks)));
   ParallelPipeline<Block>(
       2 * std::size_t{threads}, threads,
       [&](FlowControl& flow) {
         Block block;
-        if (next == warnings.size()) {
+        if (next == groups.size()) {
           flow.Stop();
           return block;
         }
         block.from = next;
-        block.to = next = std::min(next + kRowsPerBlock, warnings.size());
+        block.first = rowsBefore == 0;
+        while (next < groups.size() && block.rows < kRowsPerBlock) block.rows += groups[next++].size();
+        block.to = next;
+        rowsBefore += block.rows;
         return block;
       },
-      [&](Block& block) { AppendJsonWarningRows(warnings, block.from, block.to, block.text); },
+      [&](Block& block) {
+        block.text.reserve(block.rows * 192);
+        AppendJsonWarningRows(std::span(groups).subspan(block.from, block.to - block.from),
+                              block.first, block.text);
+      },
       [&](Block& block) {
         out.write(block.text.data(), static_cast<std::streamsize>(block.text.size()));
       });
-  out << (warnings.empty() ? "]" : "\n  ]");
+  out << (total == 0 ? "]" : "\n  ]");
 }
 
 // Grouped by the page (or style sheet) that holds them; the external links
 // after the rest, apart.
-void WritePlainServerWarnings(std::ostream& out, const std::vector<ServerWarning>& warnings) {
+void WritePlainServerWarnings(std::ostream& out, const ServerWarningGroups& groups) {
   static constexpr const char* kKindNames[] = {"",         "サーバーに無い", "パソコンの書き方",
                                                "アンカー無し", "②が読まない", "文字コード"};
   for (const bool external : {false, true}) {
     std::size_t count = 0;
-    for (const ServerWarning& w : warnings) count += (w.kind == WarningKind::kExternal) == external;
+    for (const std::vector<ServerWarning>& group : groups) {
+      for (const ServerWarning& w : group) count += (w.kind == WarningKind::kExternal) == external;
+    }
     out << '\n' << (external ? "外部リンク (調べていません)" : "サーバーから見た警告") << " ("
         << count << ")\n";
     const Text* page = nullptr;
-    for (const ServerWarning& w : warnings) {
-      if ((w.kind == WarningKind::kExternal) != external) continue;
-      if (!page || *page != w.page) out << "  " << Utf8FromText(w.page) << '\n';
-      page = &w.page;
-      out << "    " << w.line << " 行目  ";
-      if (!external) out << "[" << kKindNames[static_cast<int>(w.kind)] << "] ";
-      out << Utf8FromText(w.target);
-      if (!external) out << "  " << Utf8FromText(w.detail);
-      out << '\n';
+    for (const std::vector<ServerWarning>& group : groups) {
+      for (const ServerWarning& w : group) {
+        if ((w.kind == WarningKind::kExternal) != external) continue;
+        if (!page || *page != w.page) out << "  " << Utf8FromText(w.page) << '\n';
+        page = &w.page;
+        out << "    " << w.line << " 行目  ";
+        if (!external) out << "[" << kKindNames[static_cast<int>(w.kind)] << "] ";
+        out << Utf8FromText(w.target);
+        if (!external) out << "  " << Utf8FromText(w.detail);
+        out << '\n';
+      }
     }
   }
 }

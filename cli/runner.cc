@@ -188,8 +188,10 @@ int ExitStatus(const Outcome& outcome) {
   if (outcome.error || outcome.listingError || outcome.searchError) return 2;
   if (!outcome.links.missingTargets.empty() || !outcome.missingPages.empty()) return 1;
   if (outcome.serverWarnings) {
-    for (const ServerWarning& warning : *outcome.serverWarnings) {
-      if (BreaksOnServer(warning.kind)) return 1;
+    for (const std::vector<ServerWarning>& group : *outcome.serverWarnings) {
+      for (const ServerWarning& warning : group) {
+        if (BreaksOnServer(warning.kind)) return 1;
+      }
     }
   }
   return 0;

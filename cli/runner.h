@@ -34,7 +34,7 @@ struct Outcome {
   std::optional<Text> listingError;
   std::vector<Text> searchHits;
   std::optional<Text> searchError;
-  std::optional<std::vector<ServerWarning>> serverWarnings;  // with --server-check
+  std::optional<ServerWarningGroups> serverWarnings;  // with --server-check
   // What the second reading found its warnings with: its many small blocks
   // go with the outcome, for a caller that keeps it to the end not to wait
   // for them.

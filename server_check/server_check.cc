@@ -574,33 +574,22 @@ struct ServerCheckRun::State {
     }
   }
 
-  std::vector<ServerWarning> Warnings() {
+  ServerWarningGroups Warnings() {
     std::erase_if(fragments, [&](const Fragment& f) {
       return f.laterPage != SIZE_MAX && walk.HasAnchor(f.laterPage, f.hash).value_or(true);
     });
     std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) {
       return a.group != b.group ? a.group < b.group : a.warning.line < b.warning.line;
     });
-    std::size_t total = fragments.size();
-    for (const std::vector<ServerWarning>& group : groups) total += group.size();
-    std::vector<ServerWarning> all;
-    all.reserve(total);
-    // Each group with its fragments merged in by line, a fragment after the
-    // group's warnings of its line; each group let go once it is in.
-    std::size_t f = 0;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      std::vector<ServerWarning> group = std::move(groups[g]);
-      std::size_t w = 0;
-      for (; f < fragments.size() && fragments[f].group == g; ++f) {
-        while (w < group.size() && !ByLine(fragments[f].warning, group[w])) {
-          all.push_back(std::move(group[w++]));
-        }
-        all.push_back(std::move(fragments[f].warning));
-      }
-      std::move(group.begin() + static_cast<std::ptrdiff_t>(w), group.end(),
-                std::back_inserter(all));
+    // Each into its group by line, after the group's warnings of its line
+    // and the fragments before it.
+    for (Fragment& f : fragments) {
+      std::vector<ServerWarning>& group = groups[f.group];
+      group.insert(std::upper_bound(group.begin(), group.end(), f.warning, ByLine),
+                   std::move(f.warning));
     }
-    return all;
+    fragments.clear();
+    return std::move(groups);
   }
 
   struct Fragment {
@@ -633,14 +622,20 @@ void ServerCheckRun::Take(std::size_t index, const Text&, std::unique_ptr<Readin
   state_->walk.Walk(index, static_cast<PageReading&>(*reading));
 }
 
-std::vector<ServerWarning> ServerCheckRun::Finish() {
+ServerWarningGroups ServerCheckRun::Finish() {
   state_->walk.Run(state_->walk.nextPage());
   return state_->Warnings();
 }
 
 std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
                                           unsigned threads) {
-  return ServerCheckRun(folder, pages, threads).Finish();
+  ServerWarningGroups groups = ServerCheckRun(folder, pages, threads).Finish();
+  std::vector<ServerWarning> all;
+  for (std::vector<ServerWarning>& group : groups) {
+    all.insert(all.end(), std::make_move_iterator(group.begin()),
+               std::make_move_iterator(group.end()));
+  }
+  return all;
 }
 
 std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,

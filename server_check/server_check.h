@@ -42,6 +42,10 @@ struct ServerWarning {
   bool operator==(const ServerWarning&) const = default;
 };
 
+/// Warnings in groups, one for each page or style sheet in the order they
+/// are walked, each in line order.
+using ServerWarningGroups = std::vector<std::vector<ServerWarning>>;
+
 /// The warnings for `pages` (names of files of `folder`), grouped by the
 /// page or style sheet that holds them, in page order and line order. A page
 /// that cannot be read is passed over. `threads` 0: as many as the machine
@@ -62,8 +66,10 @@ class ServerCheckRun : public PageReadingHook {
   void Take(std::size_t index, const Text& pageName, std::unique_ptr<Reading> reading) override;
 
   /// Reads the pages after the last one taken (all of them when none was)
-  /// and gives the warnings, as CheckForServer does. Once only.
-  std::vector<ServerWarning> Finish();
+  /// and gives the warnings, those of CheckForServer, in their groups: a
+  /// large site has tens of thousands, and putting them in one list takes a
+  /// while. Once only.
+  ServerWarningGroups Finish();
 
   struct PageReading;
 
