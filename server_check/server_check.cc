@@ -238,14 +238,23 @@ void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageRead
   reading.links = ReadPageLinks(page.text, room);
   reading.anchors = AnchorHashes(reading.links.anchors);
   const Text base = BaseOf(name, reading.links.base);
-  reading.urls.reserve(reading.links.links.size());
-  reading.found.reserve(reading.links.links.size());
+  const std::size_t count = reading.links.links.size();
+  reading.urls.reserve(count);
+  std::vector<TextView> localPaths;
+  localPaths.reserve(count);
   for (const FoundLink& link : reading.links.links) {
     const ServerUrl& url = reading.urls.emplace_back(ResolveServerUrl(base, name, link.value));
-    const SiteFiles::Lookup* found =
-        url.kind == ServerUrl::Kind::kLocal ? &site.Find(url.path) : nullptr;
-    if (IsSheet(link, url, found)) reading.sheetLinks.push_back(reading.found.size());
-    reading.found.push_back(found);
+    if (url.kind == ServerUrl::Kind::kLocal) localPaths.push_back(url.path);
+  }
+  // Looked up together: a page's links name files all over the table.
+  std::vector<const SiteFiles::Lookup*> localFound(localPaths.size());
+  site.FindEach(localPaths, localFound);
+  reading.found.assign(count, nullptr);
+  for (std::size_t l = 0, local = 0; l < count; ++l) {
+    const ServerUrl& url = reading.urls[l];
+    if (url.kind != ServerUrl::Kind::kLocal) continue;
+    reading.found[l] = localFound[local++];
+    if (IsSheet(reading.links.links[l], url, reading.found[l])) reading.sheetLinks.push_back(l);
   }
   reading.read = true;
 }

@@ -107,10 +107,12 @@ const SiteFiles::Listing& SiteFiles::ListingOf(const Text& folderPath) {
   return slot->listing;
 }
 
-const SiteFiles::Lookup& SiteFiles::Find(TextView path) {
-  const std::size_t hash = std::hash<TextView>{}(path);
-  // The shard from the high bits: the table inside uses the low ones.
-  Shard& shard = shards_[(hash >> 40) % kShards];
+std::size_t SiteFiles::Hash(TextView path) { return std::hash<TextView>{}(path); }
+
+const SiteFiles::Lookup& SiteFiles::Find(TextView path) { return Find(path, Hash(path)); }
+
+const SiteFiles::Lookup& SiteFiles::Find(TextView path, std::size_t hash) {
+  Shard& shard = ShardOf(hash);
   if (const Entry* entry = Probe(shard.table.load(std::memory_order_acquire), path, hash)) {
     return entry->lookup;
   }
@@ -122,6 +124,37 @@ const SiteFiles::Lookup& SiteFiles::Find(TextView path) {
   if (entry == nullptr) entry = Add(shard, path, hash, std::move(found));
   // Entries never move: the answer stays where it is.
   return entry->lookup;
+}
+
+void SiteFiles::FindEach(std::span<const TextView> paths, std::span<const Lookup*> found) {
+  // Each lookup waits on memory twice, for its slot and for its entry;
+  // fetched a few paths ahead, both are there when it comes to them.
+  static constexpr std::size_t kSlotsAhead = 8, kEntriesAhead = 4;
+  std::size_t hashes[kSlotsAhead];
+  auto slotOf = [&](std::size_t hash) -> const Slot* {
+    const Table* table = ShardOf(hash).table.load(std::memory_order_acquire);
+    return table != nullptr ? &table->slots[hash & table->mask] : nullptr;
+  };
+  for (std::size_t i = 0; i < paths.size() && i < kSlotsAhead; ++i) {
+    hashes[i] = Hash(paths[i]);
+    if (const Slot* slot = slotOf(hashes[i])) __builtin_prefetch(slot);
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::size_t hash = hashes[i % kSlotsAhead];
+    if (i + kEntriesAhead < paths.size()) {
+      if (const Slot* slot = slotOf(hashes[(i + kEntriesAhead) % kSlotsAhead])) {
+        if (const Entry* entry = slot->entry.load(std::memory_order_acquire)) {
+          __builtin_prefetch(entry);
+        }
+      }
+    }
+    if (i + kSlotsAhead < paths.size()) {
+      const std::size_t ahead = Hash(paths[i + kSlotsAhead]);
+      hashes[i % kSlotsAhead] = ahead;
+      if (const Slot* slot = slotOf(ahead)) __builtin_prefetch(slot);
+    }
+    found[i] = &Find(paths[i], hash);
+  }
 }
 
 SiteFiles::Lookup SiteFiles::Search(TextView path) {

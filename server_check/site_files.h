@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,6 +44,10 @@ class SiteFiles {
   /// empty for the folder itself. The answer stays as long as this, and
   /// does not change.
   const Lookup& Find(TextView path);
+
+  /// Find for each of `paths`, into `found`: quicker than one at a time, as
+  /// the table's lines for the paths ahead are fetched meanwhile.
+  void FindEach(std::span<const TextView> paths, std::span<const Lookup*> found);
 
   /// The path of `path` on disk, in the system's spelling.
   Text SystemPath(TextView path) const;
@@ -94,6 +99,9 @@ class SiteFiles {
   static constexpr std::size_t kShards = 64;
   static const Entry* Probe(const Table* table, TextView path, std::size_t hash);
   static const Entry* Add(Shard& shard, TextView path, std::size_t hash, Lookup lookup);
+  static std::size_t Hash(TextView path);
+  Shard& ShardOf(std::size_t hash) { return shards_[(hash >> 40) % kShards]; }
+  const Lookup& Find(TextView path, std::size_t hash);
   std::array<Shard, kShards> shards_;
 };
 
