@@ -23,6 +23,10 @@
 namespace hlc {
 namespace {
 
+// The planner compares names with these on nearly every tag: their length
+// is known when compiled.
+using std::literals::string_view_literals::operator""sv;
+
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
 bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
@@ -430,12 +434,12 @@ class DropPlanner {
         end = gt + 1;
         if (inZone(p) && !IsStructural(name)) drop(p, end);
       } else if (next == u'!') {
-        if (StartsWithIgnoringAsciiCase(t_, p, u"<!--")) {
+        if (StartsWithIgnoringAsciiCase(t_, p, u"<!--"sv)) {
           const std::size_t a = t_.find(u"-->", p + 4), b = t_.find(u"--!>", p + 4);
           if (a == TextView::npos && b == TextView::npos) break;
           end = a < b ? a + 3 : b + 4;
           if (inZone(p)) drop(p, end);
-        } else if (StartsWithIgnoringAsciiCase(t_, p, u"<!doctype")) {
+        } else if (StartsWithIgnoringAsciiCase(t_, p, u"<!doctype"sv)) {
           const std::size_t gt = FindFast(t_, u'>', p);
           if (gt == TextView::npos) break;
           const TextView decl = t_.substr(p, gt - p);
@@ -475,7 +479,7 @@ class DropPlanner {
           }
           if (end < n && t_[end] == u'<' && close != end) break;
           if (close == TextView::npos) break;
-          if (inZone(p) && EqualsIgnoringAsciiCase(name, u"script")) drop(end, close);
+          if (inZone(p) && EqualsIgnoringAsciiCase(name, u"script"sv)) drop(end, close);
           const std::size_t gt = FindFast(t_, u'>', close);
           if (gt == TextView::npos) break;
           end = gt + 1;
@@ -504,11 +508,11 @@ class DropPlanner {
 
   static bool IsStructural(TextView name) {
     return name.size() == 4 &&
-           (SameIgnoringAsciiCase(name, u"html") || SameIgnoringAsciiCase(name, u"head") ||
-            SameIgnoringAsciiCase(name, u"body"));
+           (SameIgnoringAsciiCase(name, u"html"sv) || SameIgnoringAsciiCase(name, u"head"sv) ||
+            SameIgnoringAsciiCase(name, u"body"sv));
   }
   static bool IsRawText(TextView name) {
-    return SameIgnoringAsciiCase(name, u"script") || SameIgnoringAsciiCase(name, u"style");
+    return SameIgnoringAsciiCase(name, u"script"sv) || SameIgnoringAsciiCase(name, u"style"sv);
   }
 
   // Where the last "<html", "<head" or "<body" stands that may be such a
@@ -605,7 +609,7 @@ class DropPlanner {
           ++q;
           skipBlanks();
           if (q < n && (t_[q] == u'"' || t_[q] == u'\'')) {
-            const std::size_t close = t_.find(t_[q], q + 1);
+            const std::size_t close = FindFast(t_, t_[q], q + 1);
             if (close == TextView::npos) return false;
             q = close + 1;
           } else {
@@ -824,12 +828,12 @@ class PageReader {
       }
       const char16_t c = t[i];
       if (c == u'<' && i + 1 < t.size() && (t[i + 1] == u'/' || (t[i + 1] | 0x20) == u's')) {
-        if (StartsWithIgnoringAsciiCase(t, i + 1, u"style")) {
+        if (StartsWithIgnoringAsciiCase(t, i + 1, u"style"sv)) {
           const std::size_t after = i + 6;
           if (after == t.size() || IsBlank(t[after]) || t[after] == u'>' || t[after] == u'/') {
             inStyle = true;
           }
-        } else if (StartsWithIgnoringAsciiCase(t, i + 1, u"/style")) {
+        } else if (StartsWithIgnoringAsciiCase(t, i + 1, u"/style"sv)) {
           inStyle = false;
         }
       }
