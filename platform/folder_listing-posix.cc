@@ -172,6 +172,15 @@ std::vector<std::vector<Text>> ListFolderFiles(const Text& folder,
   return lists;
 }
 
+FolderNames ListFolderNames(const Text& folder) {
+  FolderNames names;
+  for (FolderEntry& entry : ReadFolder(folder)) {
+    if (entry.kind == EntryKind::kFile) names.files.push_back(std::move(entry.name));
+    if (entry.kind == EntryKind::kFolder) names.folders.push_back(std::move(entry.name));
+  }
+  return names;
+}
+
 std::vector<Text> ListSubFolders(const Text& folder) {
   std::vector<Text> names;
   for (FolderEntry& entry : ReadFolder(folder)) {

@@ -99,6 +99,19 @@ std::vector<std::vector<Text>> ListFolderFiles(const Text& folder,
   return lists;
 }
 
+FolderNames ListFolderNames(const Text& folder) {
+  FolderNames names;
+  for (FolderEntry& entry : ReadFolder(folder)) {
+    if ((entry.attributes & kLeftOut) != 0) continue;
+    if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      names.folders.push_back(std::move(entry.name));
+    } else if (Matches(u"*", entry)) {
+      names.files.push_back(std::move(entry.name));
+    }
+  }
+  return names;
+}
+
 std::vector<Text> ListSubFolders(const Text& folder) {
   std::vector<Text> names;
   for (FolderEntry& entry : ReadFolder(folder)) {

@@ -21,6 +21,16 @@ std::vector<std::vector<Text>> ListFolderFiles(const Text& folder,
 /// locale's case-insensitive order. Fails with IoError.
 std::vector<Text> ListSubFolders(const Text& folder);
 
+/// A folder's files and sub-folders by bare name, hidden ones left out.
+struct FolderNames {
+  std::vector<Text> files, folders;
+};
+
+/// What ListFolderFiles with "*" and ListSubFolders give, from one reading
+/// of the folder and in no order: for a caller that looks names up rather
+/// than shows them. Fails with IoError.
+FolderNames ListFolderNames(const Text& folder);
+
 /// Sorts names as the file lists keep them: without regard to case in the
 /// user's locale, names that differ only in case in a fixed order.
 void SortNamesForListing(std::vector<Text>& names);

@@ -57,9 +57,18 @@ TEST_F(FolderListingTest, SubFolders) {
   EXPECT_EQ(ListSubFolders(dir_.text()), Names({u"Images", u"sub.htm"}));
 }
 
+TEST_F(FolderListingTest, NamesUnsortedAreTheFilesAndTheSubFolders) {
+  FolderNames names = ListFolderNames(dir_.text());
+  SortNamesForListing(names.files);
+  SortNamesForListing(names.folders);
+  EXPECT_EQ(names.files, ListFolderFiles(dir_.text(), u"*"));
+  EXPECT_EQ(names.folders, ListSubFolders(dir_.text()));
+}
+
 TEST_F(FolderListingTest, MissingFolderIsAnIoError) {
   EXPECT_THROW(ListFolderFiles(dir_.Join("nope"), u"*.*"), PlatformError);
   EXPECT_THROW(ListSubFolders(dir_.Join("nope")), PlatformError);
+  EXPECT_THROW(ListFolderNames(dir_.Join("nope")), PlatformError);
 }
 
 TEST(FolderListingNamesTestPosix, NamesThatAreNotUtf8AreKept) {
