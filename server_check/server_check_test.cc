@@ -153,6 +153,21 @@ TEST_F(ServerCheckTest, ReadAlongWithTheLinkCheckGivesTheSameWarningsPosix) {
   }
 }
 
+// Only a disk that counts letter case holds two spellings of one name. The
+// one named is the last in code unit order, whatever order the folder lists
+// them in.
+TEST(ServerCheckSpellingsTestPosix, OfSeveralSpellingsTheLastIsNamed) {
+  TempFolder site;
+  for (const char* name : {"photos/pic.gif", "photos/Pic.gif", "Photos/pic.gif", "Photos/Pic.gif"}) {
+    site.Write(name, "GIF");
+  }
+  site.Write("index.htm", "<img src=\"PHOTOS/PIC.GIF\">\n");
+  EXPECT_EQ(Rows(CheckForServer(site.text(), {u"index.htm"})),
+            (std::vector<std::string>{
+                "index.htm:1 1 PHOTOS/PIC.GIF | PHOTOS/PIC.GIF: photos/pic.gif しかありません "
+                "(大文字・小文字が違います)"}));
+}
+
 TEST_F(ServerCheckTest, FileUsesIgnoreLetterCaseAndTakeInStyleSheets) {
   site_.Write("logo.gif", "GIF");
   site_.Write("bg.gif", "GIF");

@@ -2,26 +2,20 @@
 // path by its exact name, also where the disk ignores letter case. Each
 // folder is listed once and kept.
 //
-// Threads: Find may be called from many threads at once. The answers are
-// kept in shards; a shard's table is read without a lock, for nearly every
-// lookup is one made before, and only an answer to add takes the shard's
-// lock. A folder is listed by the first thread that needs it, while the
-// others read the listings made already.
+// Threads: Find may be called from many threads at once. The answers and
+// the listings are kept in tables read without a lock, for nearly every
+// lookup is one made before. A folder is listed by the first thread that
+// needs it, while the others read the listings made already.
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/text.h"
+#include "server_check/path_table.h"
 
 namespace hlc {
 
@@ -55,54 +49,27 @@ class SiteFiles {
  private:
   struct Listing {
     std::unordered_set<Text> files, folders;
-    std::unordered_multimap<Text, Text> byFoldedName;  // folded -> name
+    // Folded name -> name, made when a name is first not found as it is:
+    // folding a large folder's every name takes a while.
+    const std::unordered_multimap<Text, Text>& ByFoldedName() const;
+
+   private:
+    mutable std::once_flag folded_;
+    mutable std::unordered_multimap<Text, Text> byFoldedName_;
   };
-  const Listing& ListingOf(const Text& folderPath);
-
-  Lookup Search(TextView path);
-
-  Text folder_;
   struct ListingSlot {
     std::once_flag listed;
     Listing listing;
   };
-  std::shared_mutex listingsMutex_;  // for the map; a slot never moves
-  std::map<Text, ListingSlot> listings_;
-  // Pages name the same files again and again. An answer is kept with its
-  // path's text right behind it, and a slot of the table holds the hash and
-  // the entry's place: a hit reads the slot and then the entry, and nothing
-  // in between.
-  struct Entry {
-    Lookup lookup;
-    std::size_t length;
-    TextView path() const { return {reinterpret_cast<const char16_t*>(this + 1), length}; }
-  };
-  // A slot is written once, its hash before its entry; a reader that sees
-  // the entry sees its hash.
-  struct Slot {
-    std::atomic<std::size_t> hash{0};
-    std::atomic<const Entry*> entry{nullptr};
-  };
-  struct Table {
-    explicit Table(std::size_t size) : mask(size - 1), slots(new Slot[size]) {}
-    std::size_t mask;  // open addressing, a power of two, at most half full
-    std::unique_ptr<Slot[]> slots;
-  };
-  struct alignas(64) Shard {
-    std::atomic<const Table*> table{nullptr};
-    alignas(64) std::mutex mutex;  // for adding
-    std::size_t count = 0;
-    // The table in use last; those outgrown stay until the end, as a
-    // reader may still be looking at one.
-    std::vector<std::unique_ptr<Table>> tables;
-  };
-  static constexpr std::size_t kShards = 64;
-  static const Entry* Probe(const Table* table, TextView path, std::size_t hash);
-  static const Entry* Add(Shard& shard, TextView path, std::size_t hash, Lookup lookup);
-  static std::size_t Hash(TextView path);
-  Shard& ShardOf(std::size_t hash) { return shards_[(hash >> 40) % kShards]; }
+  const Listing& ListingOf(TextView folderPath);
+
+  Lookup Search(TextView path);
   const Lookup& Find(TextView path, std::size_t hash);
-  std::array<Shard, kShards> shards_;
+
+  Text folder_;
+  PathTable<ListingSlot> listings_;
+  // Pages name the same files again and again.
+  PathTable<Lookup> answers_;
 };
 
 }  // namespace hlc
