@@ -57,9 +57,7 @@ void AppendJsonWarningRows(std::span<const std::vector<ServerWarning>> groups, b
 void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& groups,
                              unsigned threads) {
   out << "  \"serverWarnings\": [";
-  // Blocks small enough for a thread to build the next in the memory of
-  // the last.
-  static constexpr std::size_t kRowsPerBlock = 256;
+  static constexpr std::size_t kRowsPerBlock = 512;
   struct Block {
     std::size_t from = 0, to = 0;  // groups
     std::size_t rows = 0;
@@ -69,7 +67,7 @@ void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& group
   std::size_t next = 0, rowsBefore = 0, total = 0;
   for (const std::vector<ServerWarning>& group : groups) total += group.size();
   const auto blocks = (total + kRowsPerBlock - 1) / kRowsPerBlock;
-  threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, blocks)));
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, blocks));
   ParallelPipeline<Block>(
       2 * std::size_t{threads}, threads,
       [&](FlowControl& flow) {
@@ -80,13 +78,14 @@ void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& group
         }
         block.from = next;
         block.first = rowsBefore == 0;
-        while (next < groups.size() && block.rows < kRowsPerBlock) block.rows += groups[next++].size();
+        while (next < groups.size() && block.rows < kRowsPerBlock) {
+          block.rows += groups[next++].size();
+        }
         block.to = next;
         rowsBefore += block.rows;
         return block;
       },
       [&](Block& block) {
-        block.text.reserve(block.rows * 192);
         AppendJsonWarningRows(std::span(groups).subspan(block.from, block.to - block.from),
                               block.first, block.text);
       },
