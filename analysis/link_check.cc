@@ -17,9 +17,9 @@ namespace hlc {
 // answered from the page's `name="` as they come, sorted once the page asks
 // for more than a few (one search answers a single anchor link faster than
 // sorting). Without an index, the page's text is searched.
-class PageLinks {
+class JudgedPage {
  public:
-  PageLinks(TextView text, const AttributeIndex* index) : text_(text), index_(index) {}
+  JudgedPage(TextView text, const AttributeIndex* index) : text_(text), index_(index) {}
 
   /// Whether `name="`, `anchor` and `"` stand in the page in this order.
   bool HasAnchor(TextView anchor) {
@@ -323,7 +323,7 @@ void LinkCheckRun::Examine(const Text& pageName, PageCheck& check, PageReadingHo
     bool tooMany = false;
     {
       const AttributeIndex index(page.text);
-      PageLinks links(page.text, &index);
+      JudgedPage links(page.text, &index);
       auto take = [&](TextView target) {
         if (check.found.size() == kMaxFoundPerPage) return false;
         bool exists = false;
@@ -350,7 +350,7 @@ void LinkCheckRun::File(const Text& pageName, PageCheck& check) {
     if (check.text) {
       const Text& text = *check.text;
       const AttributeIndex index(text);
-      PageLinks links(text, &index);
+      JudgedPage links(text, &index);
       auto take = [&](TextView target) {
         bool exists = false;
         KnownTarget& entry = Judged(target, links, exists);
@@ -376,7 +376,7 @@ RecentTargets* LinkCheckRun::Recent() {
   return threadRecent.cache;
 }
 
-KnownTarget& LinkCheckRun::Judged(TextView target, PageLinks& page, bool& exists) {
+KnownTarget& LinkCheckRun::Judged(TextView target, JudgedPage& page, bool& exists) {
   const std::uint64_t hash = KnownTargets::Hash(target);
   RecentTargets* recent = Recent();
   KnownTarget* entry = recent != nullptr ? recent->Find(target, hash) : nullptr;
@@ -428,7 +428,7 @@ void LinkCheckRun::FileTarget(const Text& pageName, KnownTarget& entry, bool exi
 // known of that text beforehand, so its attributes are searched for.
 template <typename Scan>
 void LinkCheckRun::ScanAlone(const Text& pageName, TextView pageText, Scan scan) {
-  PageLinks links(pageText, nullptr);
+  JudgedPage links(pageText, nullptr);
   auto take = [&](TextView target) {
     bool exists = false;
     KnownTarget& entry = Judged(target, links, exists);

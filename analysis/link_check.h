@@ -73,7 +73,7 @@ class PageReadingHook {
                     std::unique_ptr<Reading> reading) = 0;
 };
 
-class PageLinks;
+class JudgedPage;
 class RecentTargets;
 struct PageCheck;
 
@@ -114,7 +114,7 @@ class LinkCheckRun {
   void Examine(const Text& pageName, PageCheck& check, PageReadingHook* hook);
   void File(const Text& pageName, PageCheck& check);
   void FileTarget(const Text& pageName, KnownTarget& entry, bool exists);
-  KnownTarget& Judged(TextView target, PageLinks& page, bool& exists);
+  KnownTarget& Judged(TextView target, JudgedPage& page, bool& exists);
   RecentTargets* Recent();
   template <typename Scan>
   void ScanAlone(const Text& pageName, TextView pageText, Scan scan);
