@@ -36,6 +36,8 @@ class DirectoryListBox : public QListView {
   /// Moves to the selected entry's path, unless that is Directory. Fails with
   /// the I/O error when the folder cannot be entered; the list stays then.
   void OpenCurrent();
+  /// Moves to `folder` as a double-click on its entry would, wherever it is.
+  void MoveToFolder(const Text& folder) { MoveTo(folder); }
 
  signals:
   /// After every move, with the current folder's entry selected.

@@ -30,13 +30,15 @@ DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent), drives_(ListD
   for (const DriveEntry& drive : drives_) {
     addItem(PictureOf(style(), drive.kind), ShownQString(drive.displayText));
   }
-  RunReportingFailures([this] {
-    Text root = DriveRootOf(CurrentDirectory());
-    for (std::size_t i = 0; i < drives_.size(); ++i) {
-      if (drives_[i].root == root) setCurrentIndex(static_cast<int>(i));
-    }
-  });
+  RunReportingFailures([this] { ShowDriveOf(CurrentDirectory()); });
   connect(this, &QComboBox::activated, this, &DriveComboBox::Change);
+}
+
+void DriveComboBox::ShowDriveOf(const Text& folder) {
+  const Text root = DriveRootOf(folder);
+  for (std::size_t i = 0; i < drives_.size(); ++i) {
+    if (drives_[i].root == root) setCurrentIndex(static_cast<int>(i));
+  }
 }
 
 Text DriveComboBox::Drive() const {

@@ -19,6 +19,8 @@ class DriveComboBox : public QComboBox {
 
   /// The root of the selected drive; empty when none is selected.
   Text Drive() const;
+  /// Selects the drive that holds `folder`, without raising Change.
+  void ShowDriveOf(const Text& folder);
 
  signals:
   /// Each time the user chooses an entry, also the one already selected.

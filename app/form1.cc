@@ -6,9 +6,14 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QResizeEvent>
@@ -78,6 +83,24 @@ class NoticeShowingResults : public MissingPageNotice {
 
 Text Quoted(const Text& text) { return u"\"" + text + u"\""; }
 
+Text FoldersLeftOutMessage(const std::vector<Text>& folders) {
+  if (folders.size() == 1) {
+    return TextFromUtf8("「") + ShownName(folders.front()) +
+           TextFromUtf8("」は今はフォルダなので、ごみ箱に移動しません。");
+  }
+  Text message = TextFromUtf8("次の名前は今はフォルダなので、ごみ箱に移動しません。\n");
+  for (const Text& folder : folders) message += u"\n" + ShownName(folder);
+  return message;
+}
+
+// The one local file or folder that a drag carries, if it carries just that.
+std::optional<Text> DraggedPath(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl url = data->urls().front();
+  if (!url.isLocalFile()) return std::nullopt;
+  return ToText(QDir::toNativeSeparators(url.toLocalFile()));
+}
+
 }  // namespace
 
 TForm1::TForm1(FormSeams seams, QWidget* parent)
@@ -87,6 +110,7 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
       recycleBin_(seams.recycleBin),
       usedFiles_(seams.usedFiles) {
   RegisterPictures();
+  setAcceptDrops(true);
   if (!shell_) {
     systemShell_ = MakeSystemShell();
     shell_ = systemShell_.get();
@@ -552,16 +576,26 @@ void TForm1::SpeedButton1Click(QObject*) {
 }
 
 void TForm1::DeleteSelectedFiles() {
-  if (!MaySendSelectedFiles()) return;
-  hlc::DeleteSelectedFiles(TargetFolder, ListBox3->ItemsWithSelection(), *recycleBin_);
+  std::vector<ListItem> entries = ListBox3->ItemsWithSelection();
+  const std::vector<Text> folders = SelectedFolderNames(TargetFolder, entries);
+  if (!folders.empty()) {
+    ShowErrorBox(ToQString(FoldersLeftOutMessage(folders)));
+    for (ListItem& entry : entries) {
+      if (entry.selected && std::find(folders.begin(), folders.end(), entry.name) != folders.end()) {
+        entry.selected = false;
+      }
+    }
+  }
+  if (!MaySendSelectedFiles(entries)) return;
+  hlc::DeleteSelectedFiles(TargetFolder, entries, *recycleBin_);
 }
 
 // The server check reads every page of the folder, selected or not: a page
 // left out of ② still shows the file. Only when some selected file is
 // linked does the user get a question.
-bool TForm1::MaySendSelectedFiles() {
+bool TForm1::MaySendSelectedFiles(const std::vector<ListItem>& entries) {
   std::vector<Text> selected;
-  for (const ListItem& item : ListBox3->ItemsWithSelection()) {
+  for (const ListItem& item : entries) {
     if (item.selected) selected.push_back(item.name);
   }
   if (selected.empty()) return true;
@@ -570,6 +604,33 @@ bool TForm1::MaySendSelectedFiles() {
 }
 
 void TForm1::Edit3Change(QObject*) {}
+
+// --- A folder from outside: the command line, a drop -----------------------
+
+void TForm1::OpenFolder(const Text& folder) {
+  if (!FolderIsPresent(folder)) {
+    const Text shown = TextFromUtf8("「") + ShownName(folder) + TextFromUtf8("」");
+    ShowErrorBox(ToQString(shown + TextFromUtf8(FileIsPresent(folder)
+                                                    ? "はフォルダではありません。"
+                                                    : "というフォルダは見つかりません。")));
+    return;
+  }
+  RunReportingFailures([&] {
+    DirectoryListBox1->MoveToFolder(AbsolutePath(folder));
+    DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
+  });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DraggedPath(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<Text> folder = DraggedPath(event->mimeData());
+  if (!folder) return;
+  event->acceptProposedAction();
+  OpenFolder(*folder);
+}
 
 // --- Folder navigation ---------------------------------------------------
 

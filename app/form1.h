@@ -122,11 +122,18 @@ class TForm1 : public QWidget {
   /// UnreferencedFiles from FileListBox3's entries and LinkTargets.
   void ListUnreferencedFiles();
   /// The selected entries of UnreferencedFiles to the recycle bin, in one
-  /// request.
+  /// request; an entry that names a folder now is left out, with a message.
   void DeleteSelectedFiles();
+
+  /// Makes `folder` the folder under investigation as a double-click on it
+  /// in the directory list would: the folder given on the command line or
+  /// dropped on the window. Something that is no folder gets a message.
+  void OpenFolder(const Text& folder);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -166,7 +173,7 @@ class TForm1 : public QWidget {
   void ShowLinkResults(const LinkResults& results);
   void RunMaskButton(const Text& mask);
   void OpenListedEntry(const ListBox& list);
-  bool MaySendSelectedFiles();
+  bool MaySendSelectedFiles(const std::vector<ListItem>& entries);
 
   std::unique_ptr<Shell> systemShell_;
   std::unique_ptr<MissingPageNotice> missingPageBox_;

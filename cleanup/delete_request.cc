@@ -4,13 +4,19 @@
 
 namespace hlc {
 
+namespace {
+
+Text PathOf(const Text& targetFolder, const Text& name) {
+  return targetFolder + PathSeparator() + name;
+}
+
+}  // namespace
+
 Text BuildPathList(const Text& targetFolder, const std::vector<ListEntry>& entries) {
   Text list;
   for (const ListEntry& entry : entries) {
     if (!entry.selected) continue;
-    list += targetFolder;
-    list += PathSeparator();
-    list += entry.name;
+    list += PathOf(targetFolder, entry.name);
     list += u'\0';
   }
   list += u'\0';
@@ -28,6 +34,17 @@ std::vector<Text> SplitPathList(TextView pathList) {
     start = end + 1;
   }
   return paths;
+}
+
+std::vector<Text> SelectedFolderNames(const Text& targetFolder,
+                                      const std::vector<ListEntry>& entries) {
+  std::vector<Text> folders;
+  for (const ListEntry& entry : entries) {
+    if (entry.selected && FolderIsPresent(PathOf(targetFolder, entry.name))) {
+      folders.push_back(entry.name);
+    }
+  }
+  return folders;
 }
 
 void DeleteSelectedFiles(const Text& targetFolder, const std::vector<ListEntry>& entries,

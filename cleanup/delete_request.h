@@ -21,6 +21,12 @@ Text BuildPathList(const Text& targetFolder, const std::vector<ListEntry>& entri
 /// The paths of a list in that form, in order; stops at the closing NUL.
 std::vector<Text> SplitPathList(TextView pathList);
 
+/// The names of the selected entries that now name a folder: a file listed
+/// before may have been replaced by one since. Such an entry must never go to
+/// the bin, which would take the folder with everything in it.
+std::vector<Text> SelectedFolderNames(const Text& targetFolder,
+                                      const std::vector<ListEntry>& entries);
+
 /// Hands the path list of the selected entries to `bin` in one request, also
 /// when none is selected; with no entries at all `bin` is not called.
 void DeleteSelectedFiles(const Text& targetFolder, const std::vector<ListEntry>& entries,

@@ -8,6 +8,7 @@ namespace hlc {
 namespace {
 
 using testing::T;
+using testing::TempFolder;
 
 /// Stands in for the system's bin: a test cannot answer the shell's dialogs.
 class RecordingBin : public RecycleBin {
@@ -80,6 +81,23 @@ TEST(DeleteRequestTest, SplitStopsAtTheClosingNul) {
   for (const Case& c : cases) {
     EXPECT_EQ(SplitPathList(c.list), c.paths) << Utf8FromText(c.list);
   }
+}
+
+TEST(DeleteRequestTest, SelectedFolderNamesAreTheSelectedEntriesThatAreFoldersNow) {
+  TempFolder site;
+  site.Write("a.gif", "a");
+  site.MakeFolder("was-a-file.png");  // replaced by a folder since it was listed
+  site.MakeFolder("unselected.gif");
+  site.MakeFolder("写真.jpg");
+
+  const std::vector<Text> folders = SelectedFolderNames(
+      site.text(), {{T("a.gif"), true},
+                    {T("was-a-file.png"), true},
+                    {T("unselected.gif"), false},
+                    {T("gone.gif"), true},
+                    {T("写真.jpg"), true}});
+
+  EXPECT_EQ(folders, (std::vector<Text>{T("was-a-file.png"), T("写真.jpg")}));
 }
 
 }  // namespace
