@@ -341,6 +341,8 @@ class TrashDeleterTest : public QObject {
     fs::path volume = site_->path() / "volume";
     hlc::testing::ScopedMount mount(volume, "tmpfs");
     if (!mount.mounted()) QSKIP(mount.why().c_str());
+    // The volume's own trash folder is taken by a plain file.
+    std::ofstream(volume / (".Trash-" + std::to_string(geteuid()))) << "not a folder";
     std::ofstream(volume / "a.gif") << "a.gif";
     ScriptedPrompts prompts;
     hlc::TrashDeleter deleter(prompts);

@@ -2,7 +2,7 @@
 // home trash, or the trash folder of the file's own volume, each file with
 // its .trashinfo), so a file manager can put it back.
 // A file that cannot go there stays where it was: nothing is ever deleted,
-// and nothing is copied.
+// nothing is copied, and a folder is never moved.
 #pragma once
 
 #include "platform/text.h"
@@ -12,19 +12,24 @@ namespace hlc {
 enum class TrashOutcome {
   kMoved,         // in a trash, with its .trashinfo
   kMissing,       // no such file
-  kNoTrash,       // no usable trash for the file's volume
-  kNoPermission,  // the system does not let us move it
+  kFolder,        // a folder: never moved
+  kDiskFull,      // no room for the trash's entry; the file stayed
+  kNoTrash,       // no usable trash for the file's volume; the file stayed
+  kNoPermission,  // the system does not let us move it; the file stayed
   kFailed,        // anything else
 };
 
 struct TrashResult {
   TrashOutcome outcome = TrashOutcome::kFailed;
-  Text reason;  // for the user, in Japanese; empty when moved
+  Text reason;  // for the user, in Japanese, saying where the file is; empty when moved
+  // Something did reach the trash although the outcome is not kMoved (a name
+  // that became a folder during the move, say); the reason says what.
+  bool inTrash = false;
 };
 
-/// Moves the entry at `path` (a link itself, not its target) to the trash,
-/// then checks that it left its place and that the trash holds it with a
-/// .trashinfo naming `path`.
+/// Moves the entry at `path` (a link itself, not its target; never a
+/// folder) to the trash, then checks that the trash holds it with a
+/// .trashinfo naming `path` and that it left its place.
 TrashResult MoveToTrash(const Text& path);
 
 }  // namespace hlc

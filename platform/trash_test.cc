@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <regex>
 #include <set>
@@ -28,6 +29,7 @@ using testing::EmptyTrash;
 using testing::HomeTrash;
 using testing::ScopedMount;
 using testing::TempFolder;
+using testing::TrashFaults;
 using testing::TrashedAs;
 using testing::WhyLost;
 
@@ -179,7 +181,7 @@ TEST_F(TrashTest, UnusableHomeTrashLeavesFileInPlace) {
     TrashResult result = MoveToTrash(PathText(file));
 
     EXPECT_EQ(result.outcome, TrashOutcome::kNoTrash);
-    EXPECT_EQ(result.reason, TextFromUtf8("このボリュームには使えるごみ箱がありません。"));
+    EXPECT_EQ(result.reason, TextFromUtf8("元の場所に残っています (使えるごみ箱がありません)。"));
     EXPECT_EQ(WhyLost(file, "a.gif"), "");
     EXPECT_TRUE(fs::exists(file));
     fs::remove_all(data);
@@ -201,37 +203,112 @@ TEST_F(TrashTest, UnwritableHomeTrashLeavesFileInPlace) {
   EXPECT_EQ(WhyLost(file, "a.gif"), "");
 }
 
-// A tmpfs is a volume GIO keeps no trash on.
-TEST_F(TrashTest, VolumeWithoutTrashLeavesFileInPlace) {
-  fs::path volume = site_.path() / "volume";
-  ScopedMount mount(volume, "tmpfs");
-  if (!mount.mounted()) GTEST_SKIP() << mount.why();
-  fs::path file = Make("a b.gif", volume);
-
-  TrashResult result = MoveToTrash(PathText(file));
-
-  EXPECT_EQ(result.outcome, TrashOutcome::kNoTrash);
-  EXPECT_EQ(WhyLost(file, "a b.gif"), "");
-  EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
-}
-
 // A file on a volume of its own goes to that volume's .Trash-UID, named
 // relative to the volume's top.
 TEST_F(TrashTest, FileOnOtherVolumeGoesToThatVolumesTrash) {
-  fs::path volume = site_.path() / "volume";
-  ScopedMount mount(volume, "ramfs");
-  if (!mount.mounted()) GTEST_SKIP() << mount.why();
-  fs::path file = Make("a b.gif", volume / "site");
+  for (const char* type : {"tmpfs", "ramfs"}) {
+    SCOPED_TRACE(type);
+    fs::path volume = site_.path() / type;
+    ScopedMount mount(volume, type);
+    if (!mount.mounted()) GTEST_SKIP() << mount.why();
+    fs::path file = Make("a b.gif", volume / "site");
 
-  TrashResult result = MoveToTrash(PathText(file));
+    TrashResult result = MoveToTrash(PathText(file));
 
-  EXPECT_EQ(result.outcome, TrashOutcome::kMoved);
-  fs::path volumeTrash = volume / (".Trash-" + std::to_string(geteuid()));
-  auto entries = TrashedAs(volumeTrash, file, volume);
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].escapedPath, "site/a%20b.gif");
-  EXPECT_EQ(WhyLost(file, "a b.gif", volumeTrash, volume), "");
-  EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
+    EXPECT_EQ(result.outcome, TrashOutcome::kMoved);
+    fs::path volumeTrash = volume / (".Trash-" + std::to_string(geteuid()));
+    auto entries = TrashedAs(volumeTrash, file, volume);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].escapedPath, "site/a%20b.gif");
+    EXPECT_EQ(WhyLost(file, "a b.gif", volumeTrash, volume), "");
+    EXPECT_EQ(fs::status(volumeTrash).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(TrashFaults(volumeTrash), "");
+    EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
+  }
+}
+
+// A volume's shared .Trash with the sticky bit holds a folder per user; one
+// without the sticky bit, or a link, is passed over for .Trash-UID.
+TEST_F(TrashTest, VolumeSharedTrashIsUsedOnlyWhenSafe) {
+  const std::string uid = std::to_string(geteuid());
+  struct SharedCase {
+    const char* what;
+    std::function<void(const fs::path& volume)> make;
+    const char* used;  // the trash folder under the volume
+  } cases[] = {
+      {"sticky .Trash",
+       [](const fs::path& v) {
+         fs::create_directory(v / ".Trash");
+         fs::permissions(v / ".Trash", fs::perms::all | fs::perms::sticky_bit);
+       },
+       ".Trash/UID"},
+      {".Trash without the sticky bit",
+       [](const fs::path& v) {
+         fs::create_directory(v / ".Trash");
+         fs::permissions(v / ".Trash", fs::perms::all);
+       },
+       ".Trash-UID"},
+      {".Trash a link to a sticky folder",
+       [](const fs::path& v) {
+         fs::create_directory(v / "elsewhere");
+         fs::permissions(v / "elsewhere", fs::perms::all | fs::perms::sticky_bit);
+         fs::create_directory_symlink("elsewhere", v / ".Trash");
+       },
+       ".Trash-UID"},
+  };
+  for (const SharedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path volume = site_.path() / "volume";
+    ScopedMount mount(volume, "tmpfs");
+    if (!mount.mounted()) GTEST_SKIP() << mount.why();
+    c.make(volume);
+    fs::path file = Make("a.gif", volume / "site");
+
+    EXPECT_EQ(MoveToTrash(PathText(file)).outcome, TrashOutcome::kMoved);
+
+    std::string used = c.used;
+    used.replace(used.find("UID"), 3, uid);
+    EXPECT_EQ(TrashedAs(volume / used, file, volume).size(), 1u);
+    EXPECT_EQ(WhyLost(file, "a.gif", volume / used, volume), "");
+  }
+}
+
+// A volume whose .Trash-UID is not a folder of ours keeps the file.
+TEST_F(TrashTest, VolumeWithoutUsableTrashLeavesFileInPlace) {
+  const std::string own = ".Trash-" + std::to_string(geteuid());
+  struct BrokenCase {
+    const char* what;
+    std::function<bool(const fs::path& volume)> make;  // false: cannot here
+  } cases[] = {
+      {"a plain file", [&](const fs::path& v) { return !!(std::ofstream(v / own) << "x"); }},
+      {"a link to a folder",
+       [&](const fs::path& v) {
+         fs::create_directory(v / "elsewhere");
+         fs::create_directory_symlink("elsewhere", v / own);
+         return true;
+       }},
+      {"someone else's folder",
+       [&](const fs::path& v) {
+         fs::create_directory(v / own);
+         return geteuid() == 0 && chown((v / own).c_str(), 12345, 12345) == 0;
+       }},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path volume = site_.path() / "volume";
+    ScopedMount mount(volume, "tmpfs");
+    if (!mount.mounted()) GTEST_SKIP() << mount.why();
+    if (!c.make(volume)) continue;
+    fs::path file = Make("a b.gif", volume);
+
+    TrashResult result = MoveToTrash(PathText(file));
+
+    EXPECT_EQ(result.outcome, TrashOutcome::kNoTrash);
+    EXPECT_EQ(result.reason, TextFromUtf8("元の場所に残っています (使えるごみ箱がありません)。"));
+    EXPECT_EQ(WhyLost(file, "a b.gif"), "");
+    EXPECT_TRUE(testing::ListTrash(volume / "elsewhere").empty());
+    EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
+  }
 }
 
 TEST_F(TrashTest, ReadOnlyFolderLeavesFileInPlace) {
@@ -248,9 +325,14 @@ TEST_F(TrashTest, ReadOnlyFolderLeavesFileInPlace) {
 
   TrashResult result = MoveToTrash(PathText(file));
 
+  // Root meets the read-only volume, anyone else the folder's permissions.
   EXPECT_EQ(result.outcome, TrashOutcome::kNoPermission);
-  EXPECT_EQ(result.reason, TextFromUtf8("このファイルを移動する権限がありません。"));
+  EXPECT_EQ(result.reason,
+            TextFromUtf8(geteuid() == 0 ? "元の場所に残っています (読み取り専用のボリュームです)。"
+                                        : "元の場所に残っています (このファイルを移動する権限が"
+                                          "ありません)。"));
   EXPECT_EQ(WhyLost(file, "a.gif"), "");
+  EXPECT_EQ(TrashFaults(HomeTrash()), "");
   mount.reset();
   fs::permissions(folder, fs::perms::owner_all);
 }

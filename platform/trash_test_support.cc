@@ -1,8 +1,10 @@
 #include "platform/trash_test_support.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace hlc::testing {
 namespace {
@@ -61,6 +64,35 @@ std::string Unescape(const std::string& escaped) {
 std::string Utf8(const fs::path& path) {
   auto u8 = path.u8string();
   return std::string(u8.begin(), u8.end());
+}
+
+/// Runs a system tool quietly; its exit status, or -1 when it did not run.
+int RunTool(const std::vector<std::string>& arguments) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const char* folder : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
+      execv((folder + arguments[0]).c_str(), argv.data());
+    }
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool IsTrashInfoComplete(const std::string& content) {
+  return content.starts_with("[Trash Info]\n") && content.find("\nPath=") != std::string::npos &&
+         content.find("\nDeletionDate=") != std::string::npos && content.ends_with("\n");
 }
 
 }  // namespace
@@ -143,9 +175,123 @@ std::string WhyLost(const fs::path& original, const std::string& bytes, const fs
   return Utf8(original) + " has a .trashinfo but its bytes are not in the trash";
 }
 
+std::string TrashFaults(const fs::path& trash, bool infoWithoutFileAllowed) {
+  std::string faults;
+  std::error_code error;
+  std::vector<std::string> infoNames;
+  for (const auto& item : fs::directory_iterator(trash / "info", error)) {
+    std::string name = Utf8(item.path().filename());
+    if (item.path().extension() != ".trashinfo") {
+      faults += "stray file in info/: " + name + "\n";
+      continue;
+    }
+    std::string content = ReadBytes(item.path());
+    if (!IsTrashInfoComplete(content)) faults += "incomplete " + name + ": \"" + content + "\"\n";
+    fs::path file = trash / "files" / item.path().stem();
+    if (!infoWithoutFileAllowed && !fs::exists(fs::symlink_status(file, error))) {
+      faults += name + " has no file\n";
+    }
+  }
+  for (const auto& item : fs::directory_iterator(trash / "files", error)) {
+    fs::path info = trash / "info" / (item.path().filename().native() + ".trashinfo");
+    if (!fs::exists(fs::symlink_status(info, error))) {
+      faults += Utf8(item.path().filename()) + " in files/ has no .trashinfo\n";
+    }
+  }
+  for (const auto& item : fs::directory_iterator(trash, error)) {
+    std::string name = Utf8(item.path().filename());
+    if (name != "files" && name != "info" && name != "directorysizes") {
+      faults += "stray file in the trash folder: " + name + "\n";
+    }
+  }
+  return faults;
+}
+
+void FillUp(const fs::path& folder, bool inodesToo) {
+  fs::path filler = folder / "filler";
+  fs::create_directories(filler);
+  {
+    int fd = open((filler / "blocks").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      std::string block(65536, 'x');
+      std::size_t size = block.size();
+      while (size > 0) {
+        ssize_t written = write(fd, block.data(), size);
+        if (written < 0) {
+          if (errno != ENOSPC) break;
+          size /= 2;  // the last blocks, as far as they go
+        }
+      }
+      fsync(fd);
+      close(fd);
+    }
+  }
+  if (inodesToo) {
+    for (int i = 0;; ++i) {
+      int fd = open((filler / ("i" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
+                    0600);
+      if (fd < 0) break;
+      close(fd);
+    }
+  }
+  sync();
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = getenv(name)) {
+    had_ = true;
+    old_ = old;
+  }
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (had_) {
+    setenv(name_.c_str(), old_.c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
 ScopedMount::ScopedMount(const fs::path& folder, const std::string& type,
                          const fs::path& readOnlyBindOf)
     : folder_(folder) {
+  Mount(folder, type, readOnlyBindOf);
+}
+
+ScopedMount::ScopedMount(const fs::path& folder, const DiskImage& image) : folder_(folder) {
+  if (!PrivateMounts()) {
+    why_ = "mounting a volume for the test needs root and a mount namespace";
+    return;
+  }
+  if (access("/dev/loop-control", W_OK) != 0) {
+    why_ = "no loop devices here (/dev/loop-control)";
+    return;
+  }
+  static int count = 0;
+  image_ = Root() / ("image-" + std::to_string(++count) + "." + image.type);
+  {
+    std::ofstream(image_, std::ios::binary);
+  }
+  std::error_code error;
+  fs::resize_file(image_, static_cast<std::uintmax_t>(image.megabytes) * 1024 * 1024, error);
+  std::vector<std::string> mkfs = {"mkfs." + image.type, "-q", "-F", "-m", "0",
+                                   image_.string()};
+  if (image.type != "ext4") mkfs = {"mkfs." + image.type, image_.string()};
+  if (error || RunTool(mkfs) != 0) {
+    why_ = "mkfs." + image.type + " did not make the image (is it installed?)";
+    return;
+  }
+  fs::create_directories(folder);
+  if (RunTool({"mount", "-o", "loop", image_.string(), folder.string()}) != 0) {
+    why_ = "mount -o loop of an " + image.type + " image failed";
+    return;
+  }
+  mounted_ = true;
+}
+
+void ScopedMount::Mount(const fs::path& folder, const std::string& type,
+                        const fs::path& readOnlyBindOf) {
   if (!PrivateMounts()) {
     why_ = "mounting a volume for the test needs root and a mount namespace";
     return;
@@ -170,6 +316,8 @@ ScopedMount::ScopedMount(const fs::path& folder, const std::string& type,
 
 ScopedMount::~ScopedMount() {
   if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  std::error_code ignored;
+  if (!image_.empty()) fs::remove(image_, ignored);
 }
 
 }  // namespace hlc::testing

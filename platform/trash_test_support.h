@@ -53,9 +53,44 @@ std::string WhyLost(const std::filesystem::path& original, const std::string& by
                     const std::filesystem::path& trash = {},
                     const std::filesystem::path& topDir = {});
 
+/// What is wrong in `trash` as a whole, empty when nothing: a .trashinfo
+/// that is empty, partial or names no path, a file in files/ without its
+/// info, a temporary file left in info/ or beside it. An info whose file is
+/// missing is a fault unless `infoWithoutFileAllowed` (a move killed between
+/// the two steps leaves one, its file still in place).
+std::string TrashFaults(const std::filesystem::path& trash, bool infoWithoutFileAllowed = false);
+
+/// Fills the file system holding `folder` until it takes no more bytes
+/// (and, with `inodesToo`, no more files), with files in a folder of its
+/// own under `folder`.
+void FillUp(const std::filesystem::path& folder, bool inodesToo = false);
+
+/// Sets an environment variable for the length of a test.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+/// A disk image of `megabytes` formatted as `type` ("ext4", "vfat") by the
+/// system's mkfs, to be loop-mounted.
+struct DiskImage {
+  std::string type;
+  int megabytes = 8;
+};
+
 /// A file system mounted at a folder for the length of a test.
 class ScopedMount {
  public:
+  /// Formats a fresh image file and loop-mounts it at `folder`.
+  ScopedMount(const std::filesystem::path& folder, const DiskImage& image);
   /// Mounts `type` ("tmpfs", "ramfs") at `folder`; `readOnlyBindOf` given,
   /// mounts that folder there read-only instead.
   ScopedMount(const std::filesystem::path& folder, const std::string& type,
@@ -69,7 +104,11 @@ class ScopedMount {
   const std::string& why() const { return why_; }
 
  private:
+  void Mount(const std::filesystem::path& folder, const std::string& type,
+             const std::filesystem::path& readOnlyBindOf);
+
   std::filesystem::path folder_;
+  std::filesystem::path image_;
   bool mounted_ = false;
   std::string why_;
 };
