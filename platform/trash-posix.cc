@@ -24,6 +24,7 @@
 #include <glib.h>
 
 #include "platform/posix_names.h"
+#include "platform/trash_temp_files.h"
 
 namespace hlc {
 namespace {
@@ -333,6 +334,7 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 std::atomic<unsigned> tempCounter{0};
+std::atomic<bool> tempFilesForTesting{false};
 
 /// Where O_TMPFILE is missing: a temporary file beside info/, renamed into
 /// it without replacing.
@@ -357,6 +359,7 @@ int CreateInfoThroughTemp(const TrashFolder& trash, const std::string& infoName,
 /// Makes info/`infoName` holding `content`, complete before it has its
 /// name; EEXIST when the name is taken.
 int CreateInfo(const TrashFolder& trash, const std::string& infoName, std::string_view content) {
+  if (tempFilesForTesting) return CreateInfoThroughTemp(trash, infoName, content);
   Fd fd(openat(trash.info.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!fd.valid()) {
     int error = errno;
@@ -498,6 +501,8 @@ std::string Absolute(std::string path) {
 }
 
 }  // namespace
+
+void UseTrashInfoTempFilesForTesting(bool on) { tempFilesForTesting = on; }
 
 TrashResult MoveToTrash(const Text& path) {
   // A text that spells no file name (or would be cut short at a NUL and so

@@ -2,22 +2,31 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <iostream>
+#include <optional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/trash_temp_files.h"
 #include "platform/trash_test_support.h"
 #include "test_support/temp_folder.h"
 
@@ -154,6 +163,7 @@ TEST_F(TrashTest, MissingFileIsReportedAndTrashUntouched) {
     TrashResult result = MoveToTrash(PathText(path));
     EXPECT_EQ(result.outcome, TrashOutcome::kMissing);
     EXPECT_EQ(result.reason, TextFromUtf8("ファイルが見つかりません。"));
+    EXPECT_FALSE(result.inTrash);
   }
   EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
 }
@@ -358,6 +368,273 @@ TEST_F(TrashTest, ImmutableFileLeavesFileInPlace) {
   EXPECT_EQ(result.outcome, TrashOutcome::kNoPermission);
   EXPECT_EQ(WhyLost(file, "a.gif"), "");
   EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
+}
+
+/// Whether `bytes` is well-formed UTF-8.
+bool IsUtf8(const std::string& bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char c = bytes[i];
+    int more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    if (more < 0 || i + more >= bytes.size() + (more == 0 ? 1 : 0)) return false;
+    for (int k = 1; k <= more; ++k) {
+      if (i + k >= bytes.size() || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
+/// A name of exactly `length` bytes: ASCII or mostly Japanese (three bytes
+/// a character, so that a cut may fall inside one), with ".gif" or without.
+std::string NameOfLength(std::size_t length, bool japanese, bool extension) {
+  std::size_t stem = length - (extension ? 4 : 0);
+  std::string name;
+  if (japanese) {
+    name.assign(stem % 3, 'x');
+    while (name.size() < stem) name += "画";
+  } else {
+    name.assign(stem, 'a');
+  }
+  return extension ? name + ".gif" : name;
+}
+
+// Names up to the longest a folder takes: NAME.trashinfo may be too long for
+// info/, so the trash holds the file under a shorter name, with the whole
+// path in its info; a second file of the same name keeps the first.
+TEST_F(TrashTest, LongNamesGoToTheTrashWithTheirFullPath) {
+  for (std::size_t length = 230; length <= 255; ++length) {
+    for (bool japanese : {false, true}) {
+      for (bool extension : {true, false}) {
+        std::string name = NameOfLength(length, japanese, extension);
+        SCOPED_TRACE(std::to_string(length) + (japanese ? " Japanese" : " ASCII") +
+                     (extension ? " with extension" : ""));
+        ASSERT_EQ(name.size(), length);
+        fs::path file = site_.path() / U8(name);
+        for (const char* bytes : {"first", "second"}) {
+          std::ofstream(file, std::ios::binary) << bytes;
+          TrashResult result = MoveToTrash(PathText(file));
+          EXPECT_EQ(result.outcome, TrashOutcome::kMoved) << Utf8(fs::path(result.reason));
+          EXPECT_EQ(WhyLost(file, bytes), "");
+        }
+        auto entries = TrashedAs(HomeTrash(), file);
+        ASSERT_EQ(entries.size(), 2u);
+        std::set<std::string> kept;
+        for (const auto& entry : entries) {
+          kept.insert(testing::ReadBytes(entry.file));
+          std::string trashedName = Utf8(entry.file.filename());
+          EXPECT_LE(trashedName.size() + std::string(".trashinfo").size(), 255u) << trashedName;
+          EXPECT_TRUE(IsUtf8(trashedName)) << trashedName;
+          if (extension) EXPECT_TRUE(trashedName.ends_with(".gif")) << trashedName;
+        }
+        EXPECT_EQ(kept, (std::set<std::string>{"first", "second"}));
+        EXPECT_EQ(TrashFaults(HomeTrash()), "");
+        EmptyTrash(HomeTrash());
+      }
+    }
+  }
+}
+
+// An entry in files/ that has no info (left by another program) keeps its
+// name: the move takes the next one.
+TEST_F(TrashTest, NameTakenInFilesIsNotOverwritten) {
+  fs::create_directories(HomeTrash() / "files");
+  std::ofstream(HomeTrash() / "files" / "a.gif") << "someone else's";
+  fs::path file = Make("a.gif");
+
+  EXPECT_EQ(MoveToTrash(PathText(file)).outcome, TrashOutcome::kMoved);
+
+  EXPECT_EQ(testing::ReadBytes(HomeTrash() / "files" / "a.gif"), "someone else's");
+  auto entries = TrashedAs(HomeTrash(), file);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].file.filename(), "a.2.gif");
+  EXPECT_FALSE(fs::exists(HomeTrash() / "info" / "a.gif.trashinfo"));
+}
+
+TEST_F(TrashTest, FolderIsNeverMoved) {
+  fs::path empty = site_.path() / "empty";
+  fs::create_directory(empty);
+  fs::path full = site_.path() / "full.gif";  // a listed name that is a folder now
+  Make("inside.gif", full);
+  const Text paths[] = {PathText(empty), PathText(full), PathText(full) + u"/",
+                        PathText(full) + u"/.", PathText(site_.path())};
+  for (const Text& path : paths) {
+    SCOPED_TRACE(Utf8(fs::path(path)));
+    TrashResult result = MoveToTrash(path);
+    EXPECT_EQ(result.outcome, TrashOutcome::kFolder);
+    EXPECT_EQ(result.reason, TextFromUtf8("フォルダなので移動しません。"));
+    EXPECT_FALSE(result.inTrash);
+  }
+  EXPECT_TRUE(fs::is_directory(empty));
+  EXPECT_EQ(WhyLost(full / "inside.gif", "inside.gif"), "");
+  EXPECT_TRUE(fs::exists(full / "inside.gif"));
+  EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
+}
+
+TEST_F(TrashTest, LinkToFolderGoesAsTheLink) {
+  fs::path folder = site_.path() / "folder";
+  Make("inside.gif", folder);
+  fs::path link = site_.path() / "link";
+  fs::create_directory_symlink(folder, link);
+
+  EXPECT_EQ(MoveToTrash(PathText(link)).outcome, TrashOutcome::kMoved);
+
+  auto entries = TrashedAs(HomeTrash(), link);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(entries[0].file)));
+  EXPECT_EQ(WhyLost(folder / "inside.gif", "inside.gif"), "");
+}
+
+// A full disk: the info cannot be written or the trash folder not made.
+// Every file stays, the message says why, and the trash holds no half
+// entry.
+TEST_F(TrashTest, FullDiskLeavesEveryFileInPlace) {
+  const std::string uid = std::to_string(geteuid());
+  struct FullCase {
+    const char* what;
+    bool homeTrash;        // XDG_DATA_HOME on the full disk too
+    bool trashFolderFirst; // the trash folder made before the disk fills
+    bool inodesToo;        // no free inode either
+  } cases[] = {
+      {"volume trash, no trash folder", false, false, false},
+      {"volume trash, trash folder there", false, true, false},
+      {"volume trash, trash folder there, no inodes", false, true, true},
+      {"home trash, no data folder", true, false, false},
+      {"home trash, trash folder there", true, true, false},
+  };
+  for (const FullCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path disk = site_.path() / "disk";
+    ScopedMount mount(disk, testing::DiskImage{"ext4", 8});
+    if (!mount.mounted()) GTEST_SKIP() << mount.why();
+    std::optional<testing::ScopedEnvironment> data;
+    if (c.homeTrash) data.emplace("XDG_DATA_HOME", Utf8(disk / "data"));
+    const fs::path trash = c.homeTrash ? disk / "data" / "Trash" : disk / (".Trash-" + uid);
+    const fs::path topDir = c.homeTrash ? fs::path() : disk;
+    std::vector<fs::path> files;
+    for (const char* name : {"a.gif", "日本語.png", "c d.wav"}) files.push_back(Make(name, disk / "site"));
+    if (c.trashFolderFirst) {
+      ASSERT_EQ(MoveToTrash(PathText(Make("first.gif", disk))).outcome, TrashOutcome::kMoved);
+    }
+    testing::FillUp(disk, c.inodesToo);
+
+    for (const fs::path& file : files) {
+      TrashResult result = MoveToTrash(PathText(file));
+      EXPECT_EQ(result.outcome, TrashOutcome::kDiskFull);
+      EXPECT_EQ(result.reason,
+                TextFromUtf8("元の場所に残っています (ディスクに空きがありません)。"));
+      EXPECT_EQ(WhyLost(file, Utf8(file.filename()), trash, topDir), "");
+      EXPECT_TRUE(fs::exists(file));
+    }
+    EXPECT_EQ(TrashFaults(trash), "");
+    EXPECT_EQ(testing::ListTrash(trash).size(), c.trashFolderFirst ? 1u : 0u);
+    EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
+  }
+}
+
+// Another program renames new files over the names while they go: what the
+// rename took is in the trash with its info and reported as moved; nothing
+// is half there.
+TEST_F(TrashTest, FilesRenamedOverDuringTheMove) {
+  constexpr int kFiles = 400;
+  std::vector<fs::path> files;
+  for (int i = 0; i < kFiles; ++i) {
+    files.push_back(site_.path() / ("f" + std::to_string(i) + ".gif"));
+    std::ofstream(files.back(), std::ios::binary) << "f" << i << ":0";
+  }
+  std::atomic<int> current{0};
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    for (int round = 1; !stop; ++round) {
+      int i = current.load();
+      for (int k : {i, i + 1}) {
+        if (k >= kFiles) continue;
+        fs::path temp = site_.path() / (".new" + std::to_string(k));
+        std::ofstream(temp, std::ios::binary) << "f" << k << ":" << round;
+        std::error_code ignored;
+        fs::rename(temp, files[k], ignored);
+      }
+    }
+  });
+  std::vector<TrashResult> results;
+  for (int i = 0; i < kFiles; ++i) {
+    current = i;
+    results.push_back(MoveToTrash(PathText(files[i])));
+  }
+  stop = true;
+  other.join();
+
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(Utf8(files[i]));
+    EXPECT_EQ(results[i].outcome, TrashOutcome::kMoved) << Utf8(fs::path(results[i].reason));
+    EXPECT_TRUE(results[i].reason.empty());
+    auto entries = TrashedAs(HomeTrash(), files[i]);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(testing::ReadBytes(entries[0].file).starts_with("f" + std::to_string(i) + ":"));
+  }
+  EXPECT_EQ(TrashFaults(HomeTrash()), "");
+}
+
+// A move killed at a random moment, several times over: no empty or partial
+// info, no temporary file that lasts, every file in place or in the trash
+// with its info.
+class KilledMoveTest : public TrashTest {
+ protected:
+  void KillRounds(const fs::path& folder, const fs::path& trash, const fs::path& topDir) {
+    constexpr int kFiles = 300;
+    constexpr int kRounds = 6;
+    std::mt19937 random(std::random_device{}());
+    int killedMidway = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      std::vector<fs::path> files;
+      for (int i = 0; i < kFiles; ++i) {
+        files.push_back(Make("r" + std::to_string(round) + "-" + std::to_string(i) + ".gif", folder));
+      }
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (const fs::path& file : files) MoveToTrash(PathText(file));
+        _exit(0);
+      }
+      usleep(std::uniform_int_distribution<int>(1000, 30000)(random));
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+      int moved = 0;
+      for (const fs::path& file : files) moved += fs::exists(fs::symlink_status(file)) ? 0 : 1;
+      if (WIFSIGNALED(status) && moved > 0 && moved < kFiles) ++killedMidway;
+      // The next move sweeps what the killed one left.
+      fs::path next = Make("after" + std::to_string(round) + ".gif", folder);
+      ASSERT_EQ(MoveToTrash(PathText(next)).outcome, TrashOutcome::kMoved);
+
+      EXPECT_EQ(TrashFaults(trash, true), "");
+      for (const fs::path& file : files) {
+        EXPECT_EQ(WhyLost(file, Utf8(file.filename()), trash, topDir), "");
+      }
+    }
+    std::cout << "killed midway in " << killedMidway << " of " << kRounds << " rounds\n";
+  }
+};
+
+TEST_F(KilledMoveTest, HomeTrash) { KillRounds(site_.path() / "site", HomeTrash(), {}); }
+
+// As on a file system without O_TMPFILE: the info is written into a
+// temporary file beside info/ first.
+TEST_F(KilledMoveTest, HomeTrashThroughTemporaryFiles) {
+  UseTrashInfoTempFilesForTesting(true);
+  KillRounds(site_.path() / "site", HomeTrash(), {});
+  UseTrashInfoTempFilesForTesting(false);
+}
+
+// vfat, as on a USB stick, has no O_TMPFILE and no hard links.
+TEST_F(KilledMoveTest, VfatVolume) {
+  fs::path disk = site_.path() / "vfat";
+  ScopedMount mount(disk, testing::DiskImage{"vfat", 64});
+  if (!mount.mounted()) GTEST_SKIP() << mount.why();
+  KillRounds(disk / "site", disk / (".Trash-" + std::to_string(geteuid())), disk);
 }
 
 }  // namespace

@@ -284,7 +284,8 @@ ScopedMount::ScopedMount(const fs::path& folder, const DiskImage& image) : folde
   }
   fs::create_directories(folder);
   if (RunTool({"mount", "-o", "loop", image_.string(), folder.string()}) != 0) {
-    why_ = "mount -o loop of an " + image.type + " image failed";
+    why_ = "mount -o loop of the " + image.type + " image failed (is " + image.type +
+           " in this kernel?)";
     return;
   }
   mounted_ = true;
