@@ -1,5 +1,7 @@
 #include "app/trash_deleter.h"
 
+#include <algorithm>
+
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -46,8 +48,13 @@ Text TrashQuestion(const std::vector<Text>& paths) {
 }
 
 Text TrashFailureReport(const std::vector<TrashFailure>& failures, std::size_t lineLimit) {
-  Text report =
-      TextFromUtf8("次のファイルはごみ箱に移動できませんでした。元の場所に残っています。\n");
+  // Each line says where its file is; the heading only what all of them
+  // share.
+  bool someInTrash = std::any_of(failures.begin(), failures.end(),
+                                 [](const TrashFailure& failure) { return failure.result.inTrash; });
+  Text report = TextFromUtf8(someInTrash
+                                 ? "次のファイルは、ごみ箱への移動がうまくいきませんでした。\n"
+                                 : "次のファイルはごみ箱に移動していません。\n");
   std::size_t shown = 0;
   for (const TrashFailure& failure : failures) {
     if (shown == lineLimit) {

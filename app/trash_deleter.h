@@ -1,7 +1,8 @@
 // The recycle bin of the window on Linux, standing in for the Windows shell's
 // delete operation: it asks first, moves each file of a request to the
 // desktop's trash, shows progress for long requests, and reports in one box
-// the files that stayed. It never deletes a file.
+// the files that did not go, each with what became of it. It never deletes a
+// file.
 //
 // On Windows the window hands its requests to the shell instead
 // (platform/recycle_bin.h); NewWindowRecycleBin gives the right one for the
@@ -22,7 +23,8 @@ class QWidget;
 
 namespace hlc {
 
-/// One file of a request that is still where it was, and why.
+/// One file of a request that did not go to the trash as asked, and what
+/// became of it.
 struct TrashFailure {
   Text path;
   TrashResult result;
@@ -41,7 +43,7 @@ class TrashPrompts {
   /// behind, `nextPath` comes next. True when the user has cancelled.
   virtual bool ProgressCancelled(int done, const Text& nextPath) = 0;
   virtual void EndProgress() = 0;
-  /// Once at the end of a request, when some files could not be moved.
+  /// Once at the end of a request, when some files did not go to the trash.
   virtual void ReportFailures(const std::vector<TrashFailure>& failures) = 0;
 };
 
@@ -83,8 +85,8 @@ class TrashDeleter final : public RecycleBin {
 Text TrashQuestion(const std::vector<Text>& paths);
 
 /// The text of the closing report: a heading, then one line per file with
-/// its bare name and the reason; past `lineLimit` files a line giving how
-/// many more there are.
+/// its bare name and what became of it; past `lineLimit` files a line giving
+/// how many more there are.
 Text TrashFailureReport(const std::vector<TrashFailure>& failures,
                         std::size_t lineLimit = SIZE_MAX);
 

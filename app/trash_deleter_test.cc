@@ -276,6 +276,11 @@ class TrashDeleterTest : public QObject {
     QCOMPARE(prompts.reports.size(), 1u);
     QCOMPARE(prompts.reports[0].size(), 2u);
     QCOMPARE(hlc::testing::ListTrash(HomeTrash()).size(), 2u);
+    // Gone, and said so once: not also that they stayed where they were.
+    QCOMPARE(hlc::TrashFailureReport(prompts.reports[0]),
+             TextFromUtf8("次のファイルはごみ箱に移動していません。\n"
+                          "\na.gif: ファイルが見つかりません。"
+                          "\nb.gif: ファイルが見つかりません。"));
   }
 
   void cancelInTheProgressLeavesTheRestInPlace() {
@@ -386,18 +391,77 @@ class TrashDeleterTest : public QObject {
   void reportNamesEachFileWithItsReason() {
     std::vector<TrashFailure> failures = {
         {u"/s/a.gif", {TrashOutcome::kMissing, TextFromUtf8("ファイルが見つかりません。")}},
-        {u"/s/b c.gif", {TrashOutcome::kNoTrash, TextFromUtf8("ごみ箱がありません。")}},
-        {u"/s/d.gif", {TrashOutcome::kNoPermission, TextFromUtf8("権限がありません。")}},
+        {u"/s/b c.gif",
+         {TrashOutcome::kDiskFull,
+          TextFromUtf8("元の場所に残っています (ディスクに空きがありません)。")}},
+        {u"/s/d.gif", {TrashOutcome::kFolder, TextFromUtf8("フォルダなので移動しません。")}},
     };
-    Text heading =
-        TextFromUtf8("次のファイルはごみ箱に移動できませんでした。元の場所に残っています。\n");
+    Text heading = TextFromUtf8("次のファイルはごみ箱に移動していません。\n");
 
     QCOMPARE(hlc::TrashFailureReport(failures),
              heading + TextFromUtf8("\na.gif: ファイルが見つかりません。"
-                                    "\nb c.gif: ごみ箱がありません。"
-                                    "\nd.gif: 権限がありません。"));
+                                    "\nb c.gif: 元の場所に残っています (ディスクに空きがありません)。"
+                                    "\nd.gif: フォルダなので移動しません。"));
     QCOMPARE(hlc::TrashFailureReport(failures, 1),
              heading + TextFromUtf8("\na.gif: ファイルが見つかりません。\nほか 2 個のファイル"));
+  }
+
+  // A line whose entry did reach the trash after all is not headed as if
+  // nothing moved.
+  void reportOfAnEntryInTheTrashSaysNotThatNothingMoved() {
+    Text inTrash = TextFromUtf8("移動の途中でフォルダに変わったため、フォルダごとごみ箱に入りました。");
+    std::vector<TrashFailure> failures = {
+        {u"/s/a.gif", {TrashOutcome::kMissing, TextFromUtf8("ファイルが見つかりません。")}},
+        {u"/s/b.gif", {TrashOutcome::kFolder, inTrash, true}},
+    };
+
+    Text report = hlc::TrashFailureReport(failures);
+
+    QCOMPARE(report, TextFromUtf8("次のファイルは、ごみ箱への移動がうまくいきませんでした。\n"
+                                  "\na.gif: ファイルが見つかりません。\nb.gif: ") +
+                         inTrash);
+  }
+
+  // What the real trash says of a file that vanished, a name that is now a
+  // folder and a file on a full disk, each once and true.
+  void reportOfTheRealTrashSaysWhatBecameOfEachFile() {
+    MakeSite({"a.gif", "gone.gif"});
+    fs::remove(FileOf("gone.gif"));
+    fs::create_directory(FileOf("folder.gif"));
+    std::ofstream(FileOf("folder.gif") / "inside.gif") << "inside";
+    names_ = {"a.gif"};
+    std::vector<std::string> listed = {"gone.gif", "folder.gif", "a.gif"};
+    fs::path disk = site_->path() / "disk";
+    hlc::testing::ScopedMount mount(disk, hlc::testing::DiskImage{"ext4", 8});
+    Text onFullDisk;
+    if (mount.mounted()) {
+      std::ofstream(disk / "full.gif") << "full.gif";
+      hlc::testing::FillUp(disk);
+      onFullDisk = TextFromUtf8(fs::path(disk / "full.gif").string());
+    }
+    ScriptedPrompts prompts;
+    hlc::TrashDeleter deleter(prompts);
+
+    Text request;
+    for (const auto& name : listed) request += Folder() + u"/" + TextFromUtf8(name) + Text(1, u'\0');
+    if (!onFullDisk.empty()) request += onFullDisk + Text(1, u'\0');
+    deleter.DeleteFiles(request + Text(1, u'\0'));
+
+    QVERIFY(InTrash("a.gif"));
+    QCOMPARE(prompts.reports.size(), 1u);
+    Text expected = TextFromUtf8("次のファイルはごみ箱に移動していません。\n"
+                                 "\ngone.gif: ファイルが見つかりません。"
+                                 "\nfolder.gif: フォルダなので移動しません。");
+    if (!onFullDisk.empty()) {
+      expected += TextFromUtf8("\nfull.gif: 元の場所に残っています (ディスクに空きがありません)。");
+    }
+    QCOMPARE(hlc::TrashFailureReport(prompts.reports[0]), expected);
+    QCOMPARE(hlc::testing::ReadBytes(FileOf("folder.gif") / "inside.gif"), std::string("inside"));
+    if (!onFullDisk.empty()) {
+      QCOMPARE(WhyLost(disk / "full.gif", "full.gif"), std::string());
+    } else {
+      qWarning("not tried on a full disk: %s", mount.why().c_str());
+    }
   }
 
   // The real dialogs, answered by the test: the question box belongs to the
