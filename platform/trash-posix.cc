@@ -385,8 +385,11 @@ int CreateInfo(const TrashFolder& trash, const std::string& infoName, std::strin
 }
 
 /// Removes the temporary info files that a process of ours left in `trash`
-/// when it was killed mid-move.
+/// when it was killed mid-move: those of a process that has gone, and any
+/// old enough that no move can still be writing it (its process number may
+/// have been given to another program since).
 void SweepStaleTemps(const TrashFolder& trash) {
+  constexpr std::time_t kSurelyStaleSeconds = 600;
   int fd = openat(trash.root.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
@@ -400,8 +403,11 @@ void SweepStaleTemps(const TrashFolder& trash) {
     std::string_view rest = name.substr(kTempPrefix.size());
     long pid = std::strtol(std::string(rest.substr(0, rest.find('-'))).c_str(), nullptr, 10);
     if (pid <= 0 || pid == getpid()) continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    unlinkat(trash.root.get(), item->d_name, 0);
+    bool gone = kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    struct stat temp;
+    bool old = fstatat(trash.root.get(), item->d_name, &temp, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(temp.st_mode) && std::time(nullptr) - temp.st_mtime > kSurelyStaleSeconds;
+    if (gone || old) unlinkat(trash.root.get(), item->d_name, 0);
   }
 }
 
@@ -461,7 +467,7 @@ TrashResult CheckMoved(const TrashFolder& trash, const std::string& entry, int p
   struct stat moved;
   if (fstatat(trash.files.get(), entry.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0) {
     return Result(TrashOutcome::kFailed,
-                  "ごみ箱に移動しましたが、その直後にごみ箱の中から無くなりました。");
+                  "ごみ箱に移動しましたが、その直後にごみ箱の中から無くなりました。", true);
   }
   if (S_ISDIR(moved.st_mode)) {
     // The name became a folder between the look and the move: put it back.
