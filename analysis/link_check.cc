@@ -279,6 +279,9 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
       std::count_if(pages.begin(), pages.end(), [](const PageItem& p) { return p.selected; }));
   const auto threads = static_cast<unsigned>(std::min<std::size_t>(jobs_, selected));
   std::size_t next = 0;
+  // Set on the calling thread when the pulse ends the run; the input stops
+  // and the pages in flight are neither read nor filed.
+  std::atomic<bool> ended{false};
   // Four pages per thread keep every thread busy while the calling one
   // files, and bound what waits to be filed. A page's text is held only
   // while it is being worked on, or for a page of very many targets. Pages
@@ -290,19 +293,23 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
       [&](FlowControl& flow) {
         PageCheck check;
         while (next < count && !pages[next].selected) ++next;
-        if (next == count) {
+        if (next == count || ended.load(std::memory_order_relaxed)) {
           flow.Stop();
         } else {
           check.index = next++;
         }
         return check;
       },
-      [&](PageCheck& check) { Examine(pages[check.index].name, check, hook_); },
       [&](PageCheck& check) {
+        if (!ended.load(std::memory_order_relaxed)) Examine(pages[check.index].name, check, hook_);
+      },
+      [&](PageCheck& check) {
+        if (ended.load(std::memory_order_relaxed)) return;
         File(pages[check.index].name, check);
         if (check.hookReading) {
           hook_->Take(check.index, pages[check.index].name, std::move(check.hookReading));
         }
+        if (pulse_ != nullptr && !pulse_->KeepGoing()) ended.store(true, std::memory_order_relaxed);
       });
 }
 

@@ -49,6 +49,17 @@ class MissingPageNotice {
   virtual void ShowMissingPage(const Text& pageName, const Text& message) = 0;
 };
 
+/// What a long run lets its caller do between pages, on the calling thread:
+/// keep a window painting, or end the run early.
+class RunPulse {
+ public:
+  virtual ~RunPulse() = default;
+  /// After each page has been dealt with; false ends the run there: the
+  /// pages after it are left out, and the run returns as if they had not
+  /// been selected.
+  virtual bool KeepGoing() = 0;
+};
+
 /// The items of a page list with their selection, in list order.
 using PageItem = ListItem;
 
@@ -96,6 +107,10 @@ class LinkCheckRun {
   /// none. The hook outlives the runs.
   void AlsoRead(PageReadingHook* hook) { hook_ = hook; }
 
+  /// Calls `pulse` after each page that CheckSelectedPages files; null for
+  /// none. The pulse outlives the runs.
+  void PulseBetweenPages(RunPulse* pulse) { pulse_ = pulse; }
+
   // The four scans; each hands every target it cuts out to RecordLink.
   void ScanSrc(const Text& pageName, TextView pageText);
   void ScanMouseOver(const Text& pageName, TextView pageText);
@@ -124,6 +139,7 @@ class LinkCheckRun {
   MissingPageNotice& notice_;
   unsigned jobs_;
   PageReadingHook* hook_ = nullptr;
+  RunPulse* pulse_ = nullptr;
   // The run under way, while CheckSelectedPages runs; 0 otherwise.
   std::uint64_t run_ = 0;
   // Each thread's RecentTargets during the run.

@@ -1,6 +1,7 @@
 #include "analysis/text_search.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "analysis/page_text.h"
 #include "analysis/parallel_pipeline.h"
@@ -17,7 +18,8 @@ struct PageSearch {
 }  // namespace
 
 void SearchSelectedPages(const Text& targetFolder, const std::vector<PageItem>& pages,
-                         const Text& searchText, std::vector<Text>& hits, unsigned jobs) {
+                         const Text& searchText, std::vector<Text>& hits, unsigned jobs,
+                         RunPulse* pulse) {
   hits.clear();
   const std::size_t count = pages.size();
   const auto selected = static_cast<std::size_t>(
@@ -25,6 +27,7 @@ void SearchSelectedPages(const Text& targetFolder, const std::vector<PageItem>& 
   const auto threads = static_cast<unsigned>(
       std::min<std::size_t>(jobs > 0 ? jobs : HardwareThreads(), selected));
   std::size_t next = 0;
+  std::atomic<bool> ended{false};  // set when the pulse ends the search
   // Pages are read and searched on the workers; the hits are listed in page
   // order, and a page that cannot be read stops the list where it stands.
   ParallelPipeline<PageSearch>(
@@ -32,7 +35,7 @@ void SearchSelectedPages(const Text& targetFolder, const std::vector<PageItem>& 
       [&](FlowControl& flow) {
         PageSearch search;
         while (next < count && !pages[next].selected) ++next;
-        if (next == count) {
+        if (next == count || ended.load(std::memory_order_relaxed)) {
           flow.Stop();
         } else {
           search.index = next++;
@@ -40,14 +43,17 @@ void SearchSelectedPages(const Text& targetFolder, const std::vector<PageItem>& 
         return search;
       },
       [&](PageSearch& search) {
+        if (ended.load(std::memory_order_relaxed)) return;
         const PageText page =
             LoadPageText(targetFolder + PathSeparator() + pages[search.index].name);
         search.hit = TextPosition(searchText, page.text) > 0;
       },
       [&](PageSearch& search) {
+        if (ended.load(std::memory_order_relaxed)) return;
         if (search.hit) hits.push_back(pages[search.index].name);
+        if (pulse != nullptr && !pulse->KeepGoing()) ended.store(true, std::memory_order_relaxed);
       });
-  hits.emplace_back(kSearchEndLine);
+  if (!ended.load(std::memory_order_relaxed)) hits.emplace_back(kSearchEndLine);
 }
 
 }  // namespace hlc

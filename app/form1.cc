@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,6 +24,7 @@
 #include <QWindow>
 
 #include "analysis/text_search.h"
+#include "app/busy_step.h"
 #include "app/error_box.h"
 #include "app/missing_page_box.h"
 #include "app/pixel_icon.h"
@@ -488,7 +490,18 @@ void TForm1::ApplyAnchors() {
   }
 }
 
-void TForm1::ProcessPendingMessages() { QCoreApplication::processEvents(); }
+// Inside a step, the input held since its start runs here too, first.
+void TForm1::ProcessPendingMessages() { BusyStep::ProcessPendingEvents(); }
+
+// A close request in the middle of ②, ③ or the search ends the step; the
+// window closes as soon as it has ended. Nothing is written in these steps.
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (BusyStep::PutOffClose(this)) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
 
 // --- Program start and link check ---------------------------------------
 
@@ -498,7 +511,11 @@ void TForm1::FormShow(QObject*) {
 }
 
 void TForm1::BitBtn5Click(QObject*) {
-  CheckSelectedPages();
+  {
+    BusyStep step(this);
+    CheckSelectedPages();
+    if (step.Ended()) return;
+  }
   ProcessPendingMessages();
 }
 
@@ -510,7 +527,9 @@ void TForm1::CheckSelectedPages() {
   }
   LinkResults results;
   NoticeShowingResults notice(*missingPage_, [&] { ShowLinkResults(results); });
-  LinkCheckRun run(TargetFolder, results, notice);
+  NoticeInStep noticeInStep(notice);
+  LinkCheckRun run(TargetFolder, results, noticeInStep);
+  run.PulseBetweenPages(BusyStep::Current());
   try {
     run.CheckSelectedPages(FileListBox1->ItemsWithSelection());
   } catch (...) {
@@ -533,10 +552,11 @@ void TForm1::ShowLinkResults(const LinkResults& results) {
 // --- Text search ---------------------------------------------------------
 
 void TForm1::BitBtn7Click(QObject*) {
+  BusyStep step(this);
   std::vector<Text> hits;
   try {
     SearchSelectedPages(TargetFolder, FileListBox1->ItemsWithSelection(), ToText(Edit2->text()),
-                        hits);
+                        hits, 0, &step);
   } catch (...) {
     ListBox8->SetItems(std::move(hits));  // the hits found before the failure
     throw;
@@ -552,10 +572,16 @@ void TForm1::BitBtn3Click(QObject*) { RunMaskButton(ToText(Edit4->text())); }
 void TForm1::BitBtn4Click(QObject*) { RunMaskButton(ToText(Edit1->text())); }
 
 void TForm1::RunMaskButton(const Text& mask) {
+  // One step with the points where queued input runs between its parts; a
+  // close request there ends it before the next part.
+  BusyStep step(this);
   FileListBox3->SetMask(mask);
   ProcessPendingMessages();
+  if (step.Ended()) return;
   ListUnreferencedFiles();
+  if (step.Ended()) return;
   ProcessPendingMessages();
+  if (step.Ended()) return;
   FileListBox3->Update();
   ListBox3->SelectAll();
 }
@@ -563,6 +589,7 @@ void TForm1::RunMaskButton(const Text& mask) {
 void TForm1::ListUnreferencedFiles() {
   ListBox3->Clear();
   ProcessPendingMessages();  // the emptied list repaints before the comparison
+  if (BusyStep* step = BusyStep::Current(); step != nullptr && step->Ended()) return;
   ListBox3->SetItems(hlc::ListUnreferencedFiles(FileListBox3->Items(), ListBox1->Items()));
 }
 
