@@ -102,53 +102,64 @@ TrashResult Stayed(TrashOutcome outcome, std::string_view why) {
   return Result(outcome, "元の場所に残っています (" + std::string(why) + ")。");
 }
 
-TrashResult NoTrash() { return Stayed(TrashOutcome::kNoTrash, "使えるごみ箱がありません"); }
+struct Cause {
+  TrashOutcome outcome;
+  std::string why;
+};
 
-/// What an error of the system means for the user, the file having stayed.
-TrashResult StayedAfter(int error, Stage stage) {
+/// What an error of the system means for the user.
+Cause CauseOf(int error, Stage stage) {
+  const bool trashSide = stage == Stage::kTrashFolder || stage == Stage::kInfo;
   switch (error) {
     case ENOSPC:
     case EDQUOT:
-      return Stayed(TrashOutcome::kDiskFull, "ディスクに空きがありません");
+      return {TrashOutcome::kDiskFull, "ディスクに空きがありません"};
     case EROFS:
-      return Stayed(TrashOutcome::kNoPermission, "読み取り専用のボリュームです");
+      return {TrashOutcome::kNoPermission, "読み取り専用のボリュームです"};
     case EACCES:
     case EPERM:
-      if (stage == Stage::kTrashFolder || stage == Stage::kInfo) {
-        return Stayed(TrashOutcome::kNoTrash, "ごみ箱に書き込む権限がありません");
-      }
-      return Stayed(TrashOutcome::kNoPermission, "このファイルを移動する権限がありません");
+      if (trashSide) return {TrashOutcome::kNoTrash, "ごみ箱に書き込む権限がありません"};
+      return {TrashOutcome::kNoPermission, "このファイルを移動する権限がありません"};
     case EXDEV:
-      return Stayed(TrashOutcome::kNoTrash, "ごみ箱が別のボリュームにあります");
+      return {TrashOutcome::kNoTrash, "ごみ箱が別のボリュームにあります"};
     case ENAMETOOLONG:
-      return Stayed(TrashOutcome::kFailed, "パスが長すぎます");
+      return {TrashOutcome::kFailed, "パスか名前が長すぎます"};
     case EBUSY:
-      return Stayed(TrashOutcome::kFailed, "使用中です");
+      return {TrashOutcome::kFailed, "使用中です"};
     case EIO:
-      return Stayed(TrashOutcome::kFailed, "ディスクの読み書きに失敗しました");
+      return {TrashOutcome::kFailed, "ディスクの読み書きに失敗しました"};
     case EMLINK:
-      return Stayed(TrashOutcome::kNoTrash, "ごみ箱の項目が多すぎます");
+      return {TrashOutcome::kNoTrash, "ごみ箱の項目が多すぎます"};
     case ELOOP:
-      if (stage == Stage::kSource || stage == Stage::kMove) {
-        return Stayed(TrashOutcome::kFailed, "パスにシンボリックリンクが多すぎます");
-      }
-      return NoTrash();  // a trash folder that is a link is not used
+      // A trash folder that is a link is not used.
+      if (trashSide) return {TrashOutcome::kNoTrash, "使えるごみ箱がありません"};
+      return {TrashOutcome::kFailed, "パスにシンボリックリンクが多すぎます"};
     case ENOTDIR:
     case EEXIST:
     case ENOENT:
-      if (stage == Stage::kTrashFolder || stage == Stage::kInfo) return NoTrash();
+      if (trashSide) return {TrashOutcome::kNoTrash, "使えるごみ箱がありません"};
       break;
     case EINVAL:
     case EOPNOTSUPP:
       if (stage == Stage::kMove) {
-        return Stayed(TrashOutcome::kNoTrash,
-                      "このボリュームでは、ごみ箱の中身を上書きせずに移動できません");
+        return {TrashOutcome::kNoTrash,
+                "このボリュームでは、ごみ箱の中身を上書きせずに移動できません"};
       }
       break;
     default:
       break;
   }
-  return Stayed(TrashOutcome::kFailed, "予期しないエラー、エラー番号 " + std::to_string(error));
+  return {TrashOutcome::kFailed, "予期しないエラー、エラー番号 " + std::to_string(error)};
+}
+
+/// The file stayed where it was because of `error`; or, where the file
+/// itself could not be reached, it is at least not moved.
+TrashResult StayedAfter(int error, Stage stage) {
+  Cause cause = CauseOf(error, stage);
+  if (stage == Stage::kSource) {
+    return Result(cause.outcome, "移動していません (" + cause.why + ")。");
+  }
+  return Stayed(cause.outcome, cause.why);
 }
 
 std::string ParentOf(const std::string& path) {

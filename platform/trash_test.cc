@@ -168,6 +168,32 @@ TEST_F(TrashTest, MissingFileIsReportedAndTrashUntouched) {
   EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
 }
 
+// A path that leads nowhere the system can follow: nothing moves, and the
+// message says so rather than that a file stayed.
+TEST_F(TrashTest, UnreachablePathSaysNothingMoved) {
+  fs::create_directory_symlink("loop", site_.path() / "loop");
+  Make("file.gif");
+  struct Unreachable {
+    fs::path path;
+    TrashOutcome outcome;
+    const char* reason;
+  } cases[] = {
+      {site_.path() / "loop" / "a.gif", TrashOutcome::kFailed,
+       "移動していません (パスにシンボリックリンクが多すぎます)。"},
+      {site_.path() / (std::string(256, 'a') + ".gif"), TrashOutcome::kFailed,
+       "移動していません (パスか名前が長すぎます)。"},
+      {site_.path() / "file.gif" / "a.gif", TrashOutcome::kMissing, "ファイルが見つかりません。"},
+  };
+  for (const Unreachable& c : cases) {
+    SCOPED_TRACE(Utf8(c.path));
+    TrashResult result = MoveToTrash(PathText(c.path));
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.reason, TextFromUtf8(c.reason));
+  }
+  EXPECT_EQ(WhyLost(site_.path() / "file.gif", "file.gif"), "");
+  EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
+}
+
 // Each way of breaking the home trash leaves the file where it is.
 TEST_F(TrashTest, UnusableHomeTrashLeavesFileInPlace) {
   const fs::path data = HomeTrash().parent_path();
@@ -427,7 +453,9 @@ TEST_F(TrashTest, LongNamesGoToTheTrashWithTheirFullPath) {
           std::string trashedName = Utf8(entry.file.filename());
           EXPECT_LE(trashedName.size() + std::string(".trashinfo").size(), 255u) << trashedName;
           EXPECT_TRUE(IsUtf8(trashedName)) << trashedName;
-          if (extension) EXPECT_TRUE(trashedName.ends_with(".gif")) << trashedName;
+          if (extension) {
+            EXPECT_TRUE(trashedName.ends_with(".gif")) << trashedName;
+          }
         }
         EXPECT_EQ(kept, (std::set<std::string>{"first", "second"}));
         EXPECT_EQ(TrashFaults(HomeTrash()), "");
