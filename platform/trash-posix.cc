@@ -608,7 +608,13 @@ TrashResult MoveToTrash(const Text& path) {
     unlinkat(trash.info.get(), infoName.c_str(), 0);
     if (error == EEXIST) continue;  // a file without its info holds the name
     struct stat now;
-    if (fstatat(parentFd.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    if (error == ENOENT) {
+      // Either the file went before the rename (whatever is at the name now
+      // came later) or files/ itself was taken away.
+      struct stat files;
+      if (fstat(trash.files.get(), &files) == 0 && files.st_nlink > 0) return Missing();
+    } else if (fstatat(parentFd.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
+               errno == ENOENT) {
       return Missing();
     }
     return StayedAfter(error, Stage::kMove);

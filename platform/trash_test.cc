@@ -501,6 +501,74 @@ TEST_F(TrashTest, FolderIsNeverMoved) {
   EXPECT_TRUE(testing::ListTrash(HomeTrash()).empty());
 }
 
+// Another program swaps a folder and a file under one name while it is
+// moved: a folder never stays in the trash unless the message says so, and
+// each result says what became of the entry.
+TEST_F(TrashTest, NameSwappedWithFolderDuringTheMove) {
+  const fs::path path = site_.path() / "a.gif";
+  const fs::path folderAside = site_.path() / "folder";
+  const fs::path fileAside = site_.path() / "file";
+  Make("inside.gif", folderAside);
+  std::ofstream(path, std::ios::binary) << "a.gif";
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    std::error_code ignored;
+    while (!stop) {
+      fs::rename(path, fileAside, ignored);
+      fs::rename(folderAside, path, ignored);
+      fs::rename(path, folderAside, ignored);
+      fs::rename(fileAside, path, ignored);
+    }
+  });
+  int folderInTrash = 0;
+  int moved = 0;
+  for (int i = 0; i < 3000 && moved == 0; ++i) {
+    TrashResult result = MoveToTrash(PathText(path));
+    switch (result.outcome) {
+      case TrashOutcome::kMoved:
+        ++moved;
+        break;
+      case TrashOutcome::kFolder:
+        if (result.inTrash) {
+          ++folderInTrash;
+        } else {
+          EXPECT_EQ(result.reason, TextFromUtf8("フォルダなので移動しません。"));
+        }
+        break;
+      case TrashOutcome::kMissing:
+        break;
+      default:
+        ADD_FAILURE() << "unexpected outcome " << static_cast<int>(result.outcome) << ": "
+                      << Utf8(fs::path(result.reason));
+    }
+    if (folderInTrash > 0) break;
+  }
+  stop = true;
+  other.join();
+  std::cout << (moved > 0 ? "the file went to the trash"
+                          : folderInTrash > 0 ? "the folder went to the trash mid-move"
+                                              : "neither went to the trash")
+            << "\n";
+
+  int foldersInTrash = 0;
+  int filesInTrash = 0;
+  for (const auto& entry : TrashedAs(HomeTrash(), path)) {
+    (fs::is_directory(fs::symlink_status(entry.file)) ? foldersInTrash : filesInTrash) += 1;
+  }
+  EXPECT_EQ(foldersInTrash, folderInTrash);
+  EXPECT_EQ(filesInTrash, moved);
+  EXPECT_EQ(TrashFaults(HomeTrash()), "");
+  // The folder, with what is in it, is somewhere we can name.
+  int folderFound = 0;
+  for (const fs::path& place : {path, folderAside}) {
+    if (fs::is_directory(fs::symlink_status(place))) {
+      ++folderFound;
+      EXPECT_EQ(testing::ReadBytes(place / "inside.gif"), "inside.gif");
+    }
+  }
+  EXPECT_EQ(folderFound + foldersInTrash, 1);
+}
+
 TEST_F(TrashTest, LinkToFolderGoesAsTheLink) {
   fs::path folder = site_.path() / "folder";
   Make("inside.gif", folder);
