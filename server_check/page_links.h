@@ -1,9 +1,11 @@
 // What a browser takes from one page as links, read with libxml2's HTML
-// parser: every URL-bearing attribute in whatever spelling and quoting, the
-// url() of style attributes and <style>, the pictures of mouse-over swaps and
-// the target of a meta refresh; with the page's ids and names, its base
-// element and its declared character set. Each link also says whether the
-// link check's own scans read that very text.
+// parser through its SAX interface, the page's whole text as it is: every
+// URL-bearing attribute in whatever spelling and quoting, the url() of style
+// attributes and <style>, the pictures of mouse-over swaps and the target of
+// a meta refresh; with the page's ids and names, its base element and its
+// declared character set. Each link also says whether the link check's own
+// scans read that very text. Which attributes hold links and how their
+// values read is in url_attributes.h; style sheet text in style_urls.h.
 #pragma once
 
 #include <memory>
@@ -42,7 +44,8 @@ struct PageLinks {
 };
 
 /// A reader's working room, kept by a caller that reads page after page on
-/// one thread: the allocator is slow to hand out a page's bytes and lists
+/// one thread: the parser's context, reset after each page, and the room
+/// for a page's bytes and lists, which the allocator is slow to hand out
 /// afresh each time. One thread at a time.
 class PageLinksRoom {
  public:
@@ -61,13 +64,5 @@ class PageLinksRoom {
 /// Reads `pageText` (a page as page loading gives it), in `room` when the
 /// caller keeps one.
 PageLinks ReadPageLinks(TextView pageText, PageLinksRoom* room = nullptr);
-
-/// The same reading with the parser given every character of the page, the
-/// slow way that ReadPageLinks must agree with; for tests and benchmarks.
-PageLinks ReadPageLinksWhole(TextView pageText);
-
-/// The url() and @import targets of a style sheet's text, comments left out;
-/// lines count from `firstLine`.
-std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine = 1);
 
 }  // namespace hlc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -127,9 +128,8 @@ TEST(ReadPageLinks, NonAsciiValuesAndLongPages) {
   EXPECT_EQ(Rows(links), (std::vector<std::string>{"5002 src [src=\"] 写真.jpg read"}));
 }
 
-// Long runs of text, where the reading passes the parser less of them: the
-// links and their lines are those of the whole text, also where a ">" stands
-// in a comment, a style sheet or a quoted value.
+// Long runs of text between the tags: the links and their lines, also where
+// a ">" stands in a comment, a style sheet or a quoted value.
 TEST(ReadPageLinks, LongTextBetweenTags) {
   const std::string words = "ことばことばことばことばことばことば words words\n";
   const std::string page =
@@ -169,88 +169,169 @@ std::string Everything(const PageLinks& links) {
   return out;
 }
 
-// The reading leaves text, comments, scripts and plain tags out of what the
-// parser sees; it must still give what the parser's reading of the whole page
-// gives. Each page is also tried in the line form that page loading gives.
 // A room kept from page to page, as a reading thread keeps it: what one
-// page leaves in it must not change the next one's reading.
+// page leaves in it (the parser's context among it) must not change the next
+// one's reading.
 PageLinksRoom& KeptRoom() {
   static PageLinksRoom room;
   return room;
 }
 
-void ExpectSameAsWhole(TextView page, const std::string& label) {
+int LineCount(TextView page) {
+  return 1 + static_cast<int>(std::count(page.begin(), page.end(), u'\n'));
+}
+
+// Reads `page`, as it is and in the line form that page loading gives, in
+// the kept room and in a room of its own, which must agree; every link's
+// line must be one of the page's. Gives the reading of the page as it is.
+std::string ReadEveryWay(TextView page, const std::string& label) {
   const Text lines = ToLineForm(page);
+  std::string asItIs;
   for (TextView text : {page, TextView(lines)}) {
     const std::string form = text.data() == page.data() ? label : label + " (line form)";
-    const auto whole = Everything(ReadPageLinksWhole(text));
-    EXPECT_EQ(Everything(ReadPageLinks(text, &KeptRoom())), whole) << form;
-    EXPECT_EQ(Everything(ReadPageLinks(text)), whole) << form << " (no room)";
+    const PageLinks kept = ReadPageLinks(text, &KeptRoom());
+    const std::string everything = Everything(kept);
+    EXPECT_EQ(Everything(ReadPageLinks(text)), everything) << form << " (no room)";
+    for (const FoundLink& link : kept.links) {
+      EXPECT_TRUE(link.line >= 1 && link.line <= LineCount(text)) << form << ": " << Row(link);
+    }
+    if (text.data() == page.data()) asItIs = everything;
   }
+  return asItIs;
 }
 
 Text LongText() { return T("ことばことばことば words words words words\n"); }
 
-TEST(ReadPageLinks, SameAsWholeReadingOnTrickyPages) {
-  const std::string longName(120, 'a');
-  const char* cases[] = {
-      "<html><body><p>x<body id=a background=b1.gif></body></html>",
-      "<html><body></body><body id=b background=b2.gif></html>",
-      "<p>x<html id=c>", "<div><head id=d><img src=d.gif>", "<html><div><head id=e>",
-      "<body></body></html><html id=f><body id=g background=g.gif>",
-      "<body/><p id=h><body id=i><img src=i.gif>", "<body><p></body><body id=j><p><img src=j.gif>",
-      "<body><!-- <img src=c1.gif> --><img src=a1.gif>",
-      "<body><!-- a --!> <img src=a2.gif> -->", "<body><!--> <img src=a3.gif> --><img src=a4.gif>",
-      "<body><!---> <img src=a5.gif> -->", "<body><!-- <!-- --> <img src=a6.gif>",
-      "<body><!-- unterminated <img src=a7.gif>",
-      "<body><script>if (a</b) document.write('<img src=s1.gif>')</script><img src=a8.gif>",
-      "<body><script>a</scriptx><img src=s2.gif></SCRIPT ><img src=a9.gif>",
-      "<body><script>never closed <img src=s3.gif>",
-      "<body><style>p { background: url(st1.gif) } </p> <p></style><p><img src=b1.gif>",
-      "<body><style/><p><img src=b2.gif>", "<body><style>a{b:url(st2.gif)}",
-      "<body><p><a href=\"x>y.htm\">a</a><p><img src=b3.gif>",
-      "<body><p><img alt='a>b' src=b4.gif><br><img src=b5.gif>",
-      "<body><a b\"c>d\" href=z.htm>f<img src=b6.gif>",
-      "<body><img 1a=\"x>y\" src=b7.gif><p><img src=b8.gif>",
-      "<body><img a\f=\"x>y\" src=b9.gif><p><img src=c2.gif>",
-      "<body></p foo=\"a>b\"><img src=c3.gif>", "<body></ p><img src=c4.gif>",
-      "<body>< p><img src=c5.gif>", "<body><<p>a href=c6.htm>", "<body></<b>p><img src=c7.gif>",
-      "<body><!x<p><img src=c8.gif>", "<body><![if IE]><img src=c9.gif><![endif]>",
-      "<body><?php echo '<img src=p1.gif>' ?><img src=p2.gif>", "<body>&<p>amp;<img src=p3.gif>",
-      "<body><p\r\n><img\r\nsrc=\"p4.gif\"\r\n></p\n>\r\r\n<img src=p5.gif>",
-      "<body><img src=\"unterminated.gif><p><img src=p6.gif>", "<body><a href=p7.htm",
-      "<body><p><textarea><img src=t1.gif></textarea><title><img src=t2.gif></title>",
-      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><html><body><p><img src=d1.gif>",
-      "<!doctype x \"a>b\"><body><p><img src=d2.gif>", "<body><!DOCTYPE x><p><img src=d3.gif>",
-      "<body><p><x:y href=xy.htm></x:y><_x><img src=u1.gif>",
-      "<body><p><.x><img src=u2.gif><:x><img src=u3.gif>",
-      "<body><p><meta charset=utf-8><base href=sub/><p><img src=u4.gif>",
-      "<p>no structure<a href=n1.htm>a</a><p><img src=n2.gif>",
-      "<body><p><head><p><img src=h1.gif><body id=late>",
-      // Attributes that the reading does not look at, left out of kept tags.
-      "<body><p><img width=1 alt=\"a>b\" src=w1.gif height='2'><td nowrap width=3><img src=w2.gif>",
-      "<body><p><img alt=x/><img ALT=1 SRC=w3.gif alt=2 src=w4.gif><font color=red>x",
-      "<body><p><img alt=\"x\"src=w5.gif class = c\r\n  title=t><a\nclass=k\nhref=w6.htm>",
-      "<body><p><img a\"b=1 alt=c src=w7.gif><img alt=d 1x src=w8.gif><p align=center id=pp>",
-      "<body><p><img src=w9.gif alt=\"unterminated><p id=after>",
-      "<body><p><td width=1><table border=0><a href=#pp>x</a><img data-x=1 srcset=\"s.gif 1x\">",
+// Pages whose markup the parser reads in ways of its own: broken and
+// unusual tags, comments, scripts and style elements left open, structure
+// tags out of place. What it gives for each.
+TEST(ReadPageLinks, TrickyPages) {
+  const struct {
+    const char* html;
+    const char* reading;  // Everything()
+  } cases[] = {
+      {"<html><body><p>x<body id=a background=b1.gif></body></html>",
+       ""},
+      {"<html><body></body><body id=b background=b2.gif></html>",
+       "1 background [background=] b2.gif source=0\n#b\n"},
+      {"<p>x<html id=c>",
+       ""},
+      {"<div><head id=d><img src=d.gif>",
+       "1 src [src=] d.gif source=0\n#d\n"},
+      {"<html><div><head id=e>",
+       ""},
+      {"<body></body></html><html id=f><body id=g background=g.gif>",
+       "1 background [background=] g.gif source=0\n#f\n#g\n"},
+      {"<body/><p id=h><body id=i><img src=i.gif>",
+       "1 src [src=] i.gif source=0\n#h\n#i\n"},
+      {"<body><p></body><body id=j><p><img src=j.gif>",
+       "1 src [src=] j.gif source=0\n#j\n"},
+      {"<body><!-- <img src=c1.gif> --><img src=a1.gif>",
+       "1 src [src=] a1.gif source=0\n"},
+      {"<body><!-- a --!> <img src=a2.gif> -->",
+       "1 src [src=] a2.gif source=0\n"},
+      {"<body><!--> <img src=a3.gif> --><img src=a4.gif>",
+       "1 src [src=] a4.gif source=0\n"},
+      {"<body><!---> <img src=a5.gif> -->",
+       ""},
+      {"<body><!-- <!-- --> <img src=a6.gif>",
+       "1 src [src=] a6.gif source=0\n"},
+      {"<body><!-- unterminated <img src=a7.gif>",
+       ""},
+      {"<body><script>if (a</b) document.write('<img src=s1.gif>')</script><img src=a8.gif>",
+       "1 src [src=] a8.gif source=0\n"},
+      {"<body><script>a</scriptx><img src=s2.gif></SCRIPT ><img src=a9.gif>",
+       "1 src [src=] a9.gif source=0\n"},
+      {"<body><script>never closed <img src=s3.gif>",
+       ""},
+      {"<body><style>p { background: url(st1.gif) } </p> <p></style><p><img src=b1.gif>",
+       "1 style [url(] st1.gif source=2\n1 src [src=] b1.gif source=0\n"},
+      {"<body><style/><p><img src=b2.gif>",
+       "1 src [src=] b2.gif source=0\n"},
+      {"<body><style>a{b:url(st2.gif)}",
+       "1 style [url(] st2.gif source=2\n"},
+      {"<body><p><a href=\"x>y.htm\">a</a><p><img src=b3.gif>",
+       "1 href [href=\"] x>y.htm read source=0\n1 src [src=] b3.gif source=0\n"},
+      {"<body><p><img alt='a>b' src=b4.gif><br><img src=b5.gif>",
+       "1 src [src=] b4.gif source=0\n1 src [src=] b5.gif source=0\n"},
+      {"<body><a b\"c>d\" href=z.htm>f<img src=b6.gif>",
+       "1 src [src=] b6.gif source=0\n"},
+      {"<body><img 1a=\"x>y\" src=b7.gif><p><img src=b8.gif>",
+       "1 src [src=] b8.gif source=0\n"},
+      {"<body><img a\f=\"x>y\" src=b9.gif><p><img src=c2.gif>",
+       "1 src [src=] c2.gif source=0\n"},
+      {"<body></p foo=\"a>b\"><img src=c3.gif>",
+       "1 src [src=] c3.gif source=0\n"},
+      {"<body></ p><img src=c4.gif>",
+       "1 src [src=] c4.gif source=0\n"},
+      {"<body>< p><img src=c5.gif>",
+       "1 src [src=] c5.gif source=0\n"},
+      {"<body><<p>a href=c6.htm>",
+       ""},
+      {"<body></<b>p><img src=c7.gif>",
+       "1 src [src=] c7.gif source=0\n"},
+      {"<body><!x<p><img src=c8.gif>",
+       "1 src [src=] c8.gif source=0\n"},
+      {"<body><![if IE]><img src=c9.gif><![endif]>",
+       "1 src [src=] c9.gif source=0\n"},
+      {"<body><?php echo '<img src=p1.gif>' ?><img src=p2.gif>",
+       "1 src [src=] p2.gif source=0\n"},
+      {"<body>&<p>amp;<img src=p3.gif>",
+       "1 src [src=] p3.gif source=0\n"},
+      {"<body><p\r\n><img\r\nsrc=\"p4.gif\"\r\n></p\n>\r\r\n<img src=p5.gif>",
+       "3 src [src=\"] p4.gif read source=0\n6 src [src=] p5.gif source=0\n"},
+      {"<body><img src=\"unterminated.gif><p><img src=p6.gif>",
+       "1 src [src=] unterminated.gif><p><img src=p6.gif> source=0\n"},
+      {"<body><a href=p7.htm",
+       "1 href [href=] p7.htm source=0\n"},
+      {"<body><p><textarea><img src=t1.gif></textarea><title><img src=t2.gif></title>",
+       "1 src [src=] t1.gif source=0\n1 src [src=] t2.gif source=0\n"},
+      {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><html><body><p><img src=d1.gif>",
+       "1 src [src=] d1.gif source=0\n"},
+      {"<!doctype x \"a>b\"><body><p><img src=d2.gif>",
+       "1 src [src=] d2.gif source=0\n"},
+      {"<body><!DOCTYPE x><p><img src=d3.gif>",
+       "1 src [src=] d3.gif source=0\n"},
+      {"<body><p><x:y href=xy.htm></x:y><_x><img src=u1.gif>",
+       "1 href [href=] xy.htm source=0\n1 src [src=] u1.gif source=0\n"},
+      {"<body><p><.x><img src=u2.gif><:x><img src=u3.gif>",
+       "1 src [src=] u2.gif source=0\n1 src [src=] u3.gif source=0\n"},
+      {"<body><p><meta charset=utf-8><base href=sub/><p><img src=u4.gif>",
+       "1 src [src=] u4.gif source=0\nbase sub/\ncharset utf-8 1\n"},
+      {"<p>no structure<a href=n1.htm>a</a><p><img src=n2.gif>",
+       "1 href [href=] n1.htm source=0\n1 src [src=] n2.gif source=0\n"},
+      {"<body><p><head><p><img src=h1.gif><body id=late>",
+       "1 src [src=] h1.gif source=0\n"},
+      {"<body><p><img width=1 alt=\"a>b\" src=w1.gif height='2'><td nowrap width=3><img src=w2.gif>",
+       "1 src [src=] w1.gif source=0\n1 src [src=] w2.gif source=0\n"},
+      {"<body><p><img alt=x/><img ALT=1 SRC=w3.gif alt=2 src=w4.gif><font color=red>x",
+       "1 src [SRC=] w3.gif source=0\n"},
+      {"<body><p><img alt=\"x\"src=w5.gif class = c\r\n  title=t><a\nclass=k\nhref=w6.htm>",
+       "1 src [src=] w5.gif source=0\n4 href [href=] w6.htm source=0\n"},
+      {"<body><p><img a\"b=1 alt=c src=w7.gif><img alt=d 1x src=w8.gif><p align=center id=pp>",
+       "1 src [src=] w7.gif source=0\n1 src [src=] w8.gif source=0\n#pp\n"},
+      {"<body><p><img src=w9.gif alt=\"unterminated><p id=after>",
+       "1 src [] w9.gif source=0\n"},
+      {"<body><p><td width=1><table border=0><a href=#pp>x</a><img data-x=1 srcset=\"s.gif 1x\">",
+       "1 href [href=] #pp source=0\n1 srcset [srcset=\"] s.gif source=0\n"},
   };
-  for (const char* c : cases) ExpectSameAsWhole(T(c), c);
-  // Long names, which the parser cuts; surrogate pairs, lone halves and NUL.
-  ExpectSameAsWhole(T("<body><p" + longName + "><img src=l1.gif>"), "long element name");
-  ExpectSameAsWhole(T("<body><img " + longName + "=\"x>y\" src=l2.gif><p><img src=l3.gif>"),
+  for (const auto& c : cases) EXPECT_EQ(ReadEveryWay(T(c.html), c.html), c.reading) << c.html;
+  // Long names, which the parser cuts; surrogate pairs, lone halves and NUL:
+  // read without a fault, the same way in any room.
+  const std::string longName(120, 'a');
+  ReadEveryWay(T("<body><p" + longName + "><img src=l1.gif>"), "long element name");
+  ReadEveryWay(T("<body><img " + longName + "=\"x>y\" src=l2.gif><p><img src=l3.gif>"),
                     "long attribute name");
-  ExpectSameAsWhole(u"<body><p>\U0001F600<img src=\"\U0001F600.gif\"><p>\xD800<b><img src=x.gif>",
+  ReadEveryWay(u"<body><p>\U0001F600<img src=\"\U0001F600.gif\"><p>\xD800<b><img src=x.gif>",
                     "surrogates");
-  ExpectSameAsWhole(Text(u"<body><p>a\0b<p><img src=z1.gif>", 31), "NUL in text");
-  ExpectSameAsWhole(u"<body><p>" + LongText() + u"<p>" + LongText() + u"<img src=q.gif>\r\n" +
+  ReadEveryWay(Text(u"<body><p>a\0b<p><img src=z1.gif>", 31), "NUL in text");
+  ReadEveryWay(u"<body><p>" + LongText() + u"<p>" + LongText() + u"<img src=q.gif>\r\n" +
                         LongText() + u"</p><a href=\"a.htm?" + LongText() + u"\">x</a>",
                     "long text");
 }
 
-// The parser's bytes are made eight units at a time where they are plain
-// ASCII: a unit that is not, at any place in a run, still comes out right,
-// in text, in a value and in the line count.
+// A unit that is not plain ASCII, at any place in a run, comes out right in
+// the bytes the parser reads: in text, in a value and in the line count.
 TEST(ReadPageLinks, UnitsOtherThanPlainAsciiAnywhereInARun) {
   const Text specials[] = {u"\u00E9", u"\u884C", u"\U0001F600", Text(1, u'\xDC00'), u"\n",
                            u"\r\n", u"<", u">", u"\u0080", u"\u07FF", u"\u0800"};
@@ -261,7 +342,7 @@ TEST(ReadPageLinks, UnitsOtherThanPlainAsciiAnywhereInARun) {
                         u".css\"></head><body>" + run + u"<p>" + run + u"<img src=\"s" + run +
                         u".gif\"><!--" + run + u"--><a href=\"e.htm\">";
       const std::string label = "special " + Utf8FromText(special) + " at " + std::to_string(at);
-      ExpectSameAsWhole(page, label);
+      ReadEveryWay(page, label);
       const PageLinks links = ReadPageLinks(page, &KeptRoom());
       ASSERT_EQ(links.links.size(), 3u) << label;
       if (special == u"<" || special == u">") continue;  // markup: the values differ
@@ -274,16 +355,17 @@ TEST(ReadPageLinks, UnitsOtherThanPlainAsciiAnywhereInARun) {
       EXPECT_EQ(links.links[2].line, 1 + 6 * breaks) << label;
     }
   }
-  // A NUL keeps the whole page, also in the last units after a "<".
+  // A NUL among the last units after a "<".
   for (const Text& tail : {Text(u"<b\0", 3), Text(u"<\0", 2), Text(u"<bo\0x", 5)}) {
-    ExpectSameAsWhole(u"<body><p>" + LongText() + u"<img src=n.gif><p>" + LongText() + tail,
+    ReadEveryWay(u"<body><p>" + LongText() + u"<img src=n.gif><p>" + LongText() + tail,
                       "NUL at the end");
   }
 }
 
 // Pages put together at random from pieces that the parser reads in
-// different ways; the seed is fixed, so a failure repeats.
-TEST(ReadPageLinks, SameAsWholeReadingOnRandomPages) {
+// different ways, read without a fault and the same way in any room; the
+// seed is fixed, so a failure repeats.
+TEST(ReadPageLinks, RandomPages) {
   const std::string longName(110, 'n');
   const std::vector<Text> pieces = {
       u"<html>", u"<html lang=ja id=h>", u"</html>", u"<head>", u"<head id=hd>", u"</head>",
@@ -315,7 +397,7 @@ TEST(ReadPageLinks, SameAsWholeReadingOnRandomPages) {
     Text text;
     const int count = 3 + static_cast<int>(random() % 40);
     for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
-    ExpectSameAsWhole(text, "random page " + std::to_string(page) + ": " + Utf8FromText(text));
+    ReadEveryWay(text, "random page " + std::to_string(page) + ": " + Utf8FromText(text));
     if (::testing::Test::HasFailure()) break;
   }
 }
@@ -325,42 +407,31 @@ std::string FileBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(ReadPageLinks, SameAsWholeReadingOnSampleSiteAndFuzzSeeds) {
+TEST(ReadPageLinks, SampleSiteAndFuzzSeeds) {
   int pages = 0;
   for (const char* folder : {HLC_SAMPLE_SITE, HLC_FUZZ_CORPUS}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file()) continue;
       const std::string label = entry.path().string();
-      ExpectSameAsWhole(LoadPageText(TextFromUtf8(label)).text, label);
-      ExpectSameAsWhole(TextFromUtf8(FileBytes(entry.path())), label + " as UTF-8");
+      ReadEveryWay(LoadPageText(TextFromUtf8(label)).text, label);
+      ReadEveryWay(TextFromUtf8(FileBytes(entry.path())), label + " as UTF-8");
       ++pages;
     }
   }
   EXPECT_GT(pages, 20);
 }
 
-TEST(ReadPageLinks, SameAsWholeReadingOnBenchPages) {
+TEST(ReadPageLinks, BenchPages) {
   hlc::testing::TempFolder site;
   hlc::bench::WriteBenchSite(site.path(), 60, 20000);
   int pages = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(site.path())) {
     const std::string name = entry.path().string();
     if (!entry.is_regular_file() || !(name.ends_with(".html") || name.ends_with(".htm"))) continue;
-    ExpectSameAsWhole(LoadPageText(TextFromUtf8(name)).text, name);
+    ReadEveryWay(LoadPageText(TextFromUtf8(name)).text, name);
     ++pages;
   }
   EXPECT_GE(pages, 60);
-}
-
-TEST(ReadStyleUrls, UrlsAndImportsWithTheirLines) {
-  const std::vector<FoundLink> urls = ReadStyleUrls(
-      u"@import \"base.css\";\r\n/* url(x.gif)\r\n */ a { b: url(y.gif) }\r\n"
-      u"c { content: \"url(z.gif)\"; d: URL('w w.gif') }\r\n",
-      10);
-  std::vector<std::string> rows;
-  for (const FoundLink& l : urls) rows.push_back(Row(l));
-  EXPECT_EQ(rows, (std::vector<std::string>{"10 @import [@import] base.css", "12 url() [url(] y.gif",
-                                            "13 url() [url(] w w.gif"}));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "server_check/page_links.h"
 #include "server_check/server_url.h"
 #include "server_check/site_files.h"
+#include "server_check/style_urls.h"
 
 namespace hlc {
 namespace {
