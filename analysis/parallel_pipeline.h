@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cpu_count.h"
+
 namespace hlc {
 
 /// What the input stage calls to say there are no more items.
@@ -33,11 +35,9 @@ class FlowControl {
   bool stopped_ = false;
 };
 
-/// The machine's number of hardware threads, at least 1.
-inline unsigned HardwareThreads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? n : 1;
-}
+/// The default number of threads: as many as the process may run at once
+/// (its affinity mask and CPU quota), at least 1.
+inline unsigned HardwareThreads() { return UsableProcessorCount(); }
 
 /// Runs `input` (Item(FlowControl&)), `work` (void(Item&)) and `output`
 /// (void(Item&)) over every item until input stops, on `threads` threads
