@@ -1,6 +1,7 @@
 // The application object: the title from the program file's name, Qt's own
 // texts (buttons of the boxes, edit menus) in Japanese, the window's font for
-// everything, and a last guard so that no failure leaves the event loop.
+// everything, tooltips that read well in any style, and a last guard so that
+// no failure leaves the event loop.
 #pragma once
 
 #include <QApplication>
@@ -14,6 +15,7 @@ class Application : public QApplication {
 
   /// Shows in the error box what a handler let through instead of ending
   /// the program; the handlers catch their own failures before this.
+  /// Also gives every tooltip, as it is polished, text that reads on it.
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:

@@ -3,9 +3,11 @@
 // once; entries, selection and the item index reported as the handlers expect.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QListView>
 
 #include "analysis/link_check.h"
@@ -15,7 +17,7 @@ namespace hlc {
 
 class TextListModel : public QAbstractListModel {
  public:
-  TextListModel(int itemHeight, QObject* parent);
+  explicit TextListModel(QObject* parent);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -25,7 +27,6 @@ class TextListModel : public QAbstractListModel {
 
  private:
   std::vector<Text> items_;
-  int itemHeight_;
 };
 
 class ListBox : public QListView {
@@ -55,16 +56,28 @@ class ListBox : public QListView {
   void Clear();
   void SelectAll();
 
+  /// The width in pixels of the widest entry in `font`, measured once per
+  /// list of entries.
+  int WidestTextWidth(const QFont& font) const;
+
  signals:
   /// A double-click anywhere on the list, on an entry or not.
   void DblClick();
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  /// A tooltip on an entry that does not show whole gives its whole text.
+  bool viewportEvent(QEvent* event) override;
 
  private:
+  struct Widest {
+    QFont font;
+    int width;
+  };
+
   TextListModel* model_;
   bool multiSelect_;
+  mutable std::optional<Widest> widest_;
 };
 
 }  // namespace hlc

@@ -1,0 +1,272 @@
+// How the lists look in the styles the program meets (Fusion on Linux, the
+// Windows style on Windows): the selected rows read well, focused or not; a
+// selection stays in sight when its list loses the focus; names wider than
+// the list scroll sideways and show whole in a tooltip; tooltips read well.
+// Colours are measured on what the list really paints (QWidget::grab).
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "app/colour_contrast.h"
+#include "app/window_tests.h"
+
+namespace hlc::testing {
+namespace {
+
+constexpr int kItemHeight = 12;  // the window's rows
+
+// The styles of the two systems that this Qt has.
+QStringList StylesAtHand() {
+  QStringList styles;
+  for (const QString& wanted : {QStringLiteral("Fusion"), QStringLiteral("windowsvista")}) {
+    if (QStyleFactory::keys().contains(wanted, Qt::CaseInsensitive)) styles << wanted;
+  }
+  return styles;
+}
+
+// The application's style for one test case; the one before afterwards.
+class StyleForTest {
+ public:
+  explicit StyleForTest(const QString& name) : before_(QApplication::style()->name()) {
+    QApplication::setStyle(name);
+  }
+  ~StyleForTest() { QApplication::setStyle(before_); }
+
+ private:
+  QString before_;
+};
+
+struct Painted {
+  QColor background;  // the colour that covers most of the area
+  QColor text;        // the pixel that stands out most from it
+  double contrast() const { return ContrastRatio(background, text); }
+};
+
+Painted Measure(const QImage& image, QRect area) {
+  const QImage part = image.copy(area);
+  Painted painted{MostCommonColour(part), MostCommonColour(part)};
+  double best = 1;
+  for (int y = 0; y < part.height(); ++y) {
+    for (int x = 0; x < part.width(); ++x) {
+      const QColor pixel = part.pixelColor(x, y);
+      const double contrast = ContrastRatio(pixel, painted.background);
+      if (contrast > best) {
+        best = contrast;
+        painted.text = pixel;
+      }
+    }
+  }
+  return painted;
+}
+
+// A list as the window makes them (white, in the row colour) beside an edit
+// that can take the focus from it.
+struct ListInWindow {
+  explicit ListInWindow(QColor textColour, int width = 240) {
+    auto* layout = new QVBoxLayout(&window);
+    list = new ListBox(true, kItemHeight, &window);
+    QPalette colours = list->palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Text, textColour);
+    list->setPalette(colours);
+    list->setToolTip(QStringLiteral("削除するファイルを選択する"));
+    list->setFixedSize(width, 120);
+    edit = new QLineEdit(&window);
+    layout->addWidget(list);
+    layout->addWidget(edit);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+  }
+
+  QRect RowRect(int row) const { return list->visualRect(list->model()->index(row, 0)); }
+
+  // The row's area where the text stands, inside any border or focus frame.
+  Painted Row(int row) const {
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect rect = RowRect(row).intersected(list->viewport()->rect());
+    const int textWidth = list->fontMetrics().horizontalAdvance(Q(list->Item(row)));
+    return Measure(image, QRect(rect.left() + 2, rect.top() + 1,
+                                std::min(textWidth, rect.width() - 3), rect.height() - 2));
+  }
+
+  QWidget window;
+  ListBox* list = nullptr;
+  QLineEdit* edit = nullptr;
+};
+
+QString Hex(QColor colour) { return colour.name(); }
+
+class ListLookTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void selectedRowsReadWell_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("focused");
+    for (const QString& style : StylesAtHand()) {
+      for (auto [name, colour] :
+           {std::pair{"window text", QColor(Qt::black)}, std::pair{"red", QColor(Qt::red)},
+            std::pair{"blue", QColor(Qt::blue)}}) {
+        for (bool focused : {true, false}) {
+          QTest::addRow("%s, %s, %s", qPrintable(style), name, focused ? "focused" : "unfocused")
+              << style << colour << focused;
+        }
+      }
+    }
+  }
+
+  // As after ③: rows 0 to 2 selected, the caret on row 0; row 1 measured
+  // (no caret frame on it), row 3 is not selected.
+  void selectedRowsReadWell() {
+    QFETCH(QString, style);
+    QFETCH(QColor, colour);
+    QFETCH(bool, focused);
+    StyleForTest styleForTest(style);
+    ListInWindow shown(colour);
+    ListBox& list = *shown.list;
+    list.SetItems({u"index.html", u"2013年度みらい研究室参加者名簿.xls", u"img_01.gif",
+                   u"2013年度みらい研究室参加者名簿.xlsx"});
+    list.selectionModel()->select(
+        QItemSelection(list.model()->index(0, 0), list.model()->index(2, 0)),
+        QItemSelectionModel::Select);
+    (focused ? static_cast<QWidget*>(&list) : shown.edit)->setFocus();
+    QCOMPARE(list.hasFocus(), focused);
+
+    const Painted selected = shown.Row(1);
+    const Painted unselected = shown.Row(3);
+    const QString seen = QStringLiteral("selected text %1 on %2, unselected text %3 on %4")
+                             .arg(Hex(selected.text), Hex(selected.background),
+                                  Hex(unselected.text), Hex(unselected.background));
+    QVERIFY2(selected.contrast() >= kReadableContrast, qPrintable(seen));
+    // The Windows style's pale blue selection (#BEDEFD on white, 1.4:1) is
+    // seen as one; its grey of an unfocused list (#F2F2F2, 1.1:1) is missed.
+    // 1.3:1 lies between.
+    QVERIFY2(ContrastRatio(selected.background, unselected.background) >= 1.3, qPrintable(seen));
+    // An unselected row keeps the list's colour; a selected one its hue.
+    QCOMPARE(Hex(unselected.text), Hex(colour));
+    if (colour != QColor(Qt::black)) {
+      const QColor text = selected.text.toHsv();
+      QVERIFY2(text.saturation() > 128 && std::abs(text.hue() - colour.toHsv().hue()) <= 20,
+               qPrintable(seen));
+    }
+  }
+
+  void cutNamesShowWholeInATooltip_data() {
+    QTest::addColumn<QString>("style");
+    for (const QString& style : StylesAtHand()) QTest::newRow(qPrintable(style)) << style;
+  }
+
+  void cutNamesShowWholeInATooltip() {
+    QFETCH(QString, style);
+    StyleForTest styleForTest(style);
+    ListInWindow shown(Qt::black, 120);
+    ListBox& list = *shown.list;
+    const QString cut = QStringLiteral("2013年度みらい研究室参加者名簿.xlsx");
+    list.SetItems({ToText(cut), u"a.htm"});
+    QVERIFY(list.fontMetrics().horizontalAdvance(cut) > list.viewport()->width());
+    auto tooltipAt = [&](int row) {
+      const QPoint at = shown.RowRect(row).topLeft() + QPoint(10, kItemHeight / 2);
+      QHelpEvent event(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+      QApplication::sendEvent(list.viewport(), &event);
+      return QToolTip::text();
+    };
+    QCOMPARE(tooltipAt(0), cut);
+    // A name that shows whole: the list's own tooltip, not the name.
+    QCOMPARE(tooltipAt(1), list.toolTip());
+    // Scrolled to its end, the long name shows cut at the front.
+    list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+    QCOMPARE(tooltipAt(0), cut);
+    QToolTip::hideText();
+  }
+
+  void longNamesScrollSideways_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("rows");
+    for (const QString& style : StylesAtHand()) {
+      QTest::addRow("%s, 3 rows", qPrintable(style)) << style << 3;
+      QTest::addRow("%s, 100000 rows", qPrintable(style)) << style << 100000;
+    }
+  }
+
+  // The widest name somewhere in the middle, among many almost as wide.
+  void longNamesScrollSideways() {
+    QFETCH(QString, style);
+    QFETCH(int, rows);
+    StyleForTest styleForTest(style);
+    ListInWindow shown(Qt::black, 160);
+    ListBox& list = *shown.list;
+    std::vector<Text> names;
+    for (int i = 0; i < rows; ++i) names.push_back(ToText(QStringLiteral("page_%1.htm").arg(i)));
+    list.SetItems(names);
+    QCoreApplication::processEvents();
+    QVERIFY(!list.horizontalScrollBar()->isVisible());
+
+    const QString widest = QStringLiteral("2013年度みらい研究室参加者名簿（確定版）.xlsx");
+    names[static_cast<std::size_t>(rows / 2)] = ToText(widest);
+    names[static_cast<std::size_t>(rows / 3)] = u"WWWWWWWWWWWWWWWWWWWWW.htm";
+    list.SetItems(names);
+    QCoreApplication::processEvents();
+    QVERIFY(list.horizontalScrollBar()->isVisible());
+    const int needed = 2 + list.fontMetrics().horizontalAdvance(widest);
+    const int reach = list.horizontalScrollBar()->maximum() + list.viewport()->width();
+    QVERIFY2(
+        reach >= needed && reach <= needed + 12,
+        qPrintable(QStringLiteral("scrolls to %1, the name ends at %2").arg(reach).arg(needed)));
+  }
+
+  void tooltipsReadWell_data() {
+    QTest::addColumn<QString>("style");
+    for (const QString& style : StylesAtHand()) QTest::newRow(qPrintable(style)) << style;
+  }
+
+  void tooltipsReadWell() {
+    QFETCH(QString, style);
+    StyleForTest styleForTest(style);
+    ListInWindow shown(Qt::black);
+    QToolTip::showText(shown.list->mapToGlobal(QPoint(10, 10)),
+                       QStringLiteral("HTMLからのリンク切れを削除します"), shown.list);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->inherits("QTipLabel") && widget->isVisible()) tip = widget;
+    }
+    QVERIFY(tip);
+    const QImage image = tip->grab().toImage();
+    const Painted painted = Measure(image, image.rect().adjusted(2, 2, -2, -2));
+    QVERIFY2(painted.contrast() >= kReadableContrast,
+             qPrintable(Hex(painted.text) + " on " + Hex(painted.background)));
+    QToolTip::hideText();
+  }
+
+  void contrastRatios_data() {
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("equal") << QColor(0x30, 0x8c, 0xc6) << QColor(0x30, 0x8c, 0xc6) << 1.0;
+    QTest::newRow("#777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+    QTest::newRow("red on white") << QColor(Qt::red) << QColor(Qt::white) << 4.0;
+    QTest::newRow("white on #308cc6") << QColor(Qt::white) << QColor(0x30, 0x8c, 0xc6) << 3.69;
+  }
+
+  void contrastRatios() {
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    QVERIFY2(std::abs(ContrastRatio(a, b) - ratio) < 0.01,
+             qPrintable(QString::number(ContrastRatio(a, b))));
+    QVERIFY2(std::abs(ContrastRatio(b, a) - ratio) < 0.01, "either way round");
+  }
+};
+
+RegisterWindowTest<ListLookTest> registered;
+
+}  // namespace
+}  // namespace hlc::testing
+
+#include "list_look_test.moc"
