@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "cli/arguments.h"
 #include "cli/runner.h"
 #include "platform/command_line.h"
 
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
   // at once.
   static auto* const results = new std::unique_ptr<hlc::cli::Outcome>;
   int status =
-      hlc::cli::Main(hlc::CommandLineArguments(argc, argv), std::cout, std::cerr, results);
+      hlc::cli::Main(hlc::cli::ArgumentsOf(argc, argv), std::cout, std::cerr, results);
   std::cout.flush();
   return status;
 }

@@ -27,7 +27,7 @@ constexpr char kHelp[] =
     "  --json          結果を一つの JSON オブジェクトで出力する\n"
     "  --mask マスク    不用ファイルを探すファイルのマスク (\";\" 区切り)\n"
     "  --search 文字列  ページの中を探す文字列\n"
-    "  --jobs N        ページを読む並列のスレッド数 (省略時はこの機械のスレッド数)\n"
+    "  --jobs N        ページを読む並列のスレッド数 (省略時はこのプロセスが使えるプロセッサーの数)\n"
     "  --server-check  Web サーバーに置いたときに壊れるリンクなどを警告する\n"
     "                  (大文字・小文字、「\\」、#アンカー、②が読まない書き方、文字コード)\n"
     "  --help          この説明を表示する\n"
@@ -84,16 +84,19 @@ bool ParseJobs(const Text& text, unsigned& jobs) {
 
 }  // namespace
 
-std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& usageError) {
+std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageError) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const Text& arg = arguments[i];
+  const std::vector<Text>& texts = arguments.texts;
+  const std::vector<Text>& names = arguments.names;
+  for (std::size_t i = 0; i < texts.size() && i < names.size(); ++i) {
+    // Options are plain ASCII, the same either way.
+    const Text& arg = texts[i];
     auto value = [&](Text& into) {
-      if (i + 1 >= arguments.size()) {
+      if (i + 1 >= texts.size()) {
         usageError = arg + u" の後に値がありません。";
         return false;
       }
-      into = arguments[++i];
+      into = texts[++i];
       return true;
     };
     if (arg == u"--json") {
@@ -123,14 +126,18 @@ std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& 
       return std::nullopt;
     } else {
       if (arg == u"--") {
-        if (i + 1 >= arguments.size()) continue;
-        options.folder = arguments[++i];
+        if (i + 1 >= names.size()) continue;
+        options.folder = names[++i];
       } else {
-        options.folder = arg;
+        options.folder = names[i];
       }
     }
   }
   return options;
+}
+
+std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& usageError) {
+  return ParseArguments(Arguments{arguments, arguments}, usageError);
 }
 
 Outcome Run(const Options& options, std::ostream& notices) {
@@ -198,6 +205,11 @@ int ExitStatus(const Outcome& outcome) {
 }
 
 int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err,
+         std::unique_ptr<Outcome>* keep) {
+  return Main(Arguments{arguments, arguments}, out, err, keep);
+}
+
+int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
          std::unique_ptr<Outcome>* keep) {
   Text usageError;
   std::optional<Options> options = ParseArguments(arguments, usageError);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/link_check.h"
+#include "cli/arguments.h"
 #include "platform/text.h"
 #include "server_check/server_check.h"
 
@@ -18,7 +19,7 @@ struct Options {
   bool help = false;
   bool serverCheck = false;  // the second reading, for the web server
   Text mask = u"*.*";
-  unsigned jobs = 0;  // threads that check pages; 0: as many as the machine has
+  unsigned jobs = 0;  // threads that check pages; 0: as many as the process may run at once
   std::optional<Text> search;
   std::optional<Text> folder;
 };
@@ -41,7 +42,11 @@ struct Outcome {
   std::shared_ptr<const void> serverCheckState;
 };
 
-/// Parses the arguments; a usage mistake comes back as its message.
+/// Parses the arguments; a usage mistake comes back as its message. The
+/// values of --search and --mask are taken from `arguments.texts`, the
+/// folder from `arguments.names`.
+std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageError);
+/// The same where each argument is the same as a text and as a name.
 std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& usageError);
 
 /// Makes the folder current and runs the check, the listing and the search.
@@ -57,6 +62,9 @@ int ExitStatus(const Outcome& outcome);
 /// `err`, exit status back. With `keep`, the run's results are left there
 /// rather than let go, for a process that ends next: the many small blocks
 /// of a large site's results take long to give back one by one.
+int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
+         std::unique_ptr<Outcome>* keep = nullptr);
+/// The same where each argument is the same as a text and as a name.
 int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err,
          std::unique_ptr<Outcome>* keep = nullptr);
 
