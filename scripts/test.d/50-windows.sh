@@ -119,6 +119,28 @@ zip="$("$root/scripts/package-windows")"
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 program="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)"
+# Every library linked into the packaged programs has its notice in
+# licenses/: each static or import library from outside the build on their
+# link lines (Qt's, libxml2), and the GCC and mingw-w64 runtime that
+# -static links in.
+licences=(gcc-mingw-w64 mingw-w64)
+for exe in app/htmllinkcheck.exe cli/htmllinkcheck-cli.exe; do
+  while read -r library; do
+    name="$(basename "$library" .a)"  # libxml2
+    case "$name" in
+      libQt6*) licences+=(qt6-base) ;;
+      *) licences+=("$name") ;;
+    esac
+  done < <(ninja -C "$build" -t commands "$exe" | tail -n 1 | tr ' ' '\n' |
+             grep '^/.*\.a$' | grep -v '\.dll\.a$')
+done
+for licence in $(printf '%s\n' "${licences[@]}" | sort -u); do
+  if [[ ! -s "$program/licenses/$licence.txt" ]]; then
+    echo "The package has no licenses/$licence.txt for a library linked into its programs." >&2
+    ls "$program/licenses" >&2
+    exit 1
+  fi
+done
 (cd "$work/サイト" && run "$work/package.json" timeout 120 wine "$program/htmllinkcheck-cli.exe" \
   --json .)
 
