@@ -1,10 +1,12 @@
 #include "app/list_box.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cmath>
+#include <utility>
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -245,36 +247,46 @@ void ListBox::SelectAll() { selectAll(); }
 
 int ListBox::WidestTextWidth(const QFont& font) const {
   if (widest_ && widest_->font == font) return widest_->width;
-  const QFontMetrics metrics(font);
-  // Measuring each of 100,000 names would hold up the list's first showing:
-  // the widths are first summed from the advances of single characters
-  // (kept per character), and only the names that come near the widest of
-  // those sums are measured whole (kerning and shaping make the sums a
-  // little off, and a pair of surrogates counts as two wide characters).
-  std::vector<std::uint16_t> advances(0x10000, 0);
-  auto advance = [&](char16_t unit) -> int {
-    std::uint16_t& kept = advances[unit];
-    if (kept == 0) {
-      const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
-      const int width = surrogate ? metrics.maxWidth() : metrics.horizontalAdvance(QChar(unit));
-      kept = static_cast<std::uint16_t>(std::clamp(width, 0, 0xFFFE) + 1);
+  // Measuring each of 100,000 names whole would hold up the list's first
+  // showing: the widths are summed from the advances of single characters
+  // (kept per character; a pair of surrogates counts as one wide character),
+  // and only the few names that come near the widest of those sums are
+  // measured whole, for what kerning and shaping change.
+  const QFontMetricsF metrics(font);
+  std::vector<float> advances(0x10000, -1.0f);
+  auto advance = [&](char16_t unit) {
+    float& kept = advances[unit];
+    if (kept < 0) {
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        kept = 0;  // counted with its high surrogate
+      } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+        kept = static_cast<float>(metrics.maxWidth());
+      } else {
+        kept = static_cast<float>(metrics.horizontalAdvance(QChar(unit)));
+      }
     }
-    return kept - 1;
+    return kept;
   };
   const std::vector<Text>& items = model_->Items();
-  std::vector<int> sums(items.size());
-  int widestSum = 0;
+  std::vector<std::pair<float, std::size_t>> sums;
+  sums.reserve(items.size());
+  float widestSum = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    int sum = 0;
+    float sum = 0;
     for (char16_t unit : items[i]) sum += advance(unit);
-    sums[i] = sum;
+    sums.emplace_back(sum, i);
     widestSum = std::max(widestSum, sum);
   }
-  const int near = widestSum - std::max(16, widestSum / 8);
-  int widest = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (sums[i] >= near)
-      widest = std::max(widest, metrics.horizontalAdvance(ShownQString(items[i])));
+  constexpr std::size_t kMeasuredWhole = 32;
+  if (sums.size() > kMeasuredWhole) {
+    std::nth_element(sums.begin(), sums.begin() + kMeasuredWhole, sums.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    sums.resize(kMeasuredWhole);
+  }
+  const QFontMetrics whole(font);
+  int widest = static_cast<int>(std::ceil(widestSum));
+  for (const auto& [sum, i] : sums) {
+    widest = std::max(widest, whole.horizontalAdvance(ShownQString(items[i])));
   }
   widest_ = Widest{font, widest};
   return widest;
