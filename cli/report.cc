@@ -30,22 +30,21 @@ void WriteSection(std::ostream& out, const char* caption, const std::vector<Text
 }
 
 // The rows of the warnings of `groups` after `out`; `first`: no row before.
-void AppendJsonWarningRows(std::span<const std::vector<ServerWarning>> groups, bool first,
-                           std::string& out) {
-  for (const std::vector<ServerWarning>& group : groups) {
-    for (const ServerWarning& w : group) {
+void AppendJsonWarningRows(std::span<const WarningGroup> groups, bool first, std::string& out) {
+  for (const WarningGroup& group : groups) {
+    for (const GroupedWarning& w : group.warnings) {
       out += first ? "\n    " : ",\n    ";
       first = false;
       out += "{\"page\": ";
-      AppendJsonString(w.page, out);
+      AppendJsonString(*group.file, out);
       out += ", \"line\": ";
       out += std::to_string(w.line);
       out += ", \"kind\": ";
       out += std::to_string(static_cast<int>(w.kind));
       out += ", \"target\": ";
-      AppendJsonString(w.target, out);
+      AppendJsonString(*w.target, out);
       out += ", \"detail\": ";
-      AppendJsonString(w.detail, out);
+      AppendJsonString(*w.detail, out);
       out += '}';
     }
   }
@@ -54,8 +53,9 @@ void AppendJsonWarningRows(std::span<const std::vector<ServerWarning>> groups, b
 // The second reading's warnings, a key of their own after the window's lists.
 // A large site has tens of thousands, most of them Japanese text to encode:
 // blocks of rows are put together on `threads` threads and written in order.
-void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& groups,
+void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& warnings,
                              unsigned threads) {
+  const std::vector<WarningGroup>& groups = warnings.groups;
   out << "  \"serverWarnings\": [";
   static constexpr std::size_t kRowsPerBlock = 512;
   struct Block {
@@ -65,7 +65,7 @@ void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& group
     std::string text;
   };
   std::size_t next = 0, rowsBefore = 0, total = 0;
-  for (const std::vector<ServerWarning>& group : groups) total += group.size();
+  for (const WarningGroup& group : groups) total += group.warnings.size();
   const auto blocks = (total + kRowsPerBlock - 1) / kRowsPerBlock;
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, blocks));
   ParallelPipeline<Block>(
@@ -79,7 +79,7 @@ void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& group
         block.from = next;
         block.first = rowsBefore == 0;
         while (next < groups.size() && block.rows < kRowsPerBlock) {
-          block.rows += groups[next++].size();
+          block.rows += groups[next++].warnings.size();
         }
         block.to = next;
         rowsBefore += block.rows;
@@ -97,26 +97,29 @@ void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& group
 
 // Grouped by the page (or style sheet) that holds them; the external links
 // after the rest, apart.
-void WritePlainServerWarnings(std::ostream& out, const ServerWarningGroups& groups) {
+void WritePlainServerWarnings(std::ostream& out, const ServerWarningGroups& warnings) {
+  const std::vector<WarningGroup>& groups = warnings.groups;
   static constexpr const char* kKindNames[] = {"",         "サーバーに無い", "パソコンの書き方",
                                                "アンカー無し", "②が読まない", "文字コード"};
   for (const bool external : {false, true}) {
     std::size_t count = 0;
-    for (const std::vector<ServerWarning>& group : groups) {
-      for (const ServerWarning& w : group) count += (w.kind == WarningKind::kExternal) == external;
+    for (const WarningGroup& group : groups) {
+      for (const GroupedWarning& w : group.warnings) {
+        count += (w.kind == WarningKind::kExternal) == external;
+      }
     }
     out << '\n' << (external ? "外部リンク (調べていません)" : "サーバーから見た警告") << " ("
         << count << ")\n";
     const Text* page = nullptr;
-    for (const std::vector<ServerWarning>& group : groups) {
-      for (const ServerWarning& w : group) {
+    for (const WarningGroup& group : groups) {
+      for (const GroupedWarning& w : group.warnings) {
         if ((w.kind == WarningKind::kExternal) != external) continue;
-        if (!page || *page != w.page) out << "  " << Utf8FromText(w.page) << '\n';
-        page = &w.page;
+        if (!page || *page != *group.file) out << "  " << Utf8FromText(*group.file) << '\n';
+        page = group.file;
         out << "    " << w.line << " 行目  ";
         if (!external) out << "[" << kKindNames[static_cast<int>(w.kind)] << "] ";
-        out << Utf8FromText(w.target);
-        if (!external) out << "  " << Utf8FromText(w.detail);
+        out << Utf8FromText(*w.target);
+        if (!external) out << "  " << Utf8FromText(*w.detail);
         out << '\n';
       }
     }

@@ -195,8 +195,8 @@ int ExitStatus(const Outcome& outcome) {
   if (outcome.error || outcome.listingError || outcome.searchError) return 2;
   if (!outcome.links.missingTargets.empty() || !outcome.missingPages.empty()) return 1;
   if (outcome.serverWarnings) {
-    for (const std::vector<ServerWarning>& group : *outcome.serverWarnings) {
-      for (const ServerWarning& warning : group) {
+    for (const WarningGroup& group : outcome.serverWarnings->groups) {
+      for (const GroupedWarning& warning : group.warnings) {
         if (BreaksOnServer(warning.kind)) return 1;
       }
     }

@@ -42,9 +42,31 @@ struct ServerWarning {
   bool operator==(const ServerWarning&) const = default;
 };
 
+/// A warning as its group holds it. A large site has hundreds of thousands,
+/// and they say the same few texts again and again: the group names the
+/// page, and the texts are held once for every warning that says them.
+struct GroupedWarning {
+  int line = 0;
+  WarningKind kind = WarningKind::kMissingOnServer;
+  const Text* target = nullptr;  // as written
+  const Text* detail = nullptr;
+};
+
+/// The warnings of one page or style sheet, in line order.
+struct WarningGroup {
+  const Text* file = nullptr;  // folder-relative
+  std::vector<GroupedWarning> warnings;
+};
+
 /// Warnings in groups, one for each page or style sheet in the order they
-/// are walked, each in line order.
-using ServerWarningGroups = std::vector<std::vector<ServerWarning>>;
+/// are walked; the texts they point at stay as long as `texts` does.
+struct ServerWarningGroups {
+  std::vector<WarningGroup> groups;
+  std::shared_ptr<const void> texts;
+
+  /// Every warning, each with its own texts.
+  std::vector<ServerWarning> All() const;
+};
 
 /// The warnings for `pages` (names of files of `folder`), grouped by the
 /// page or style sheet that holds them, in page order and line order. A page
@@ -71,11 +93,10 @@ class ServerCheckRun : public PageReadingHook {
   /// while. Once only.
   ServerWarningGroups Finish();
 
-  struct PageReading;
+  struct State;
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  std::shared_ptr<State> state_;
 };
 
 /// One link from a page (or a style sheet it links) to a file of the folder.

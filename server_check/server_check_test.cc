@@ -28,13 +28,7 @@ std::vector<std::string> Rows(const std::vector<ServerWarning>& warnings) {
   return rows;
 }
 
-std::vector<std::string> Rows(const ServerWarningGroups& groups) {
-  std::vector<std::string> rows;
-  for (const std::vector<ServerWarning>& group : groups) {
-    for (const ServerWarning& w : group) rows.push_back(Row(w));
-  }
-  return rows;
-}
+std::vector<std::string> Rows(const ServerWarningGroups& groups) { return Rows(groups.All()); }
 
 // One case of each kind of warning, in a UTF-8 page and in a Shift_JIS one.
 class ServerCheckTest : public ::testing::Test {

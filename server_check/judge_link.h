@@ -1,0 +1,68 @@
+// What the server check says of one link, and of a page's declared
+// character set: the warnings that need no other page. A fragment into a
+// page of the folder is left for the walk, which knows every page's anchors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/page_text.h"
+#include "platform/text.h"
+#include "server_check/page_links.h"
+#include "server_check/server_check.h"
+#include "server_check/server_url.h"
+#include "server_check/site_files.h"
+
+namespace hlc {
+
+/// Texts held once, however many warnings say them: a site's pages name the
+/// same pictures again and again, and most warnings of a kind read alike.
+/// Their addresses stay as long as the pool. One thread at a time.
+class TextPool {
+ public:
+  const Text* Of(Text text) { return &*texts_.insert(std::move(text)).first; }
+
+ private:
+  std::unordered_set<Text> texts_;
+};
+
+/// Where a fragment of a page's link is to be looked for.
+struct FragmentTarget {
+  std::size_t page = SIZE_MAX;  // its place in the walk's pages; SIZE_MAX: not one of them
+  std::uint64_t hash = 0;       // of the fragment, as anchors are kept
+};
+
+/// One link met on the walk over the pages and the style sheets they link.
+struct Visit {
+  const Text& file;  // the page or sheet that holds it
+  const FoundLink& link;
+  const ServerUrl& url;
+  const SiteFiles::Lookup* found;  // for a link to the folder's own files
+  bool inSheet;
+  bool judged;  // its page's reading holds its warnings already
+  // Where a judged link's fragment is to be looked for.
+  const FragmentTarget* fragmentTarget = nullptr;
+};
+
+/// Into `out`, the warnings of one link that need no other page, their
+/// texts from `texts`. True when its fragment is still to be looked for in
+/// the page it names.
+bool JudgeLink(const Visit& v, TextPool& texts, std::vector<GroupedWarning>& out);
+
+/// The warning of a page whose declared character set is not the one it was
+/// read in, if it is not.
+void JudgeCharset(const PageLinks& links, PageDecoding decoding, TextPool& texts,
+                  std::vector<GroupedWarning>& out);
+
+/// The order of a group's warnings: by line, then by kind.
+bool ByLine(const GroupedWarning& a, const GroupedWarning& b);
+
+/// Whether `path` names a page: ".htm" or ".html" in any case.
+bool IsPagePath(TextView path);
+
+/// Whether `name` ends in `ending`, ASCII case aside.
+bool EndsWithIgnoringCase(TextView name, TextView ending);
+
+}  // namespace hlc

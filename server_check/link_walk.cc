@@ -1,0 +1,310 @@
+#include "server_check/link_walk.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <new>
+
+#include "analysis/parallel_pipeline.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "server_check/style_urls.h"
+
+namespace hlc {
+
+std::uint64_t AnchorHash(TextView name) { return std::hash<TextView>{}(name); }
+
+namespace {
+
+AnchorSet AnchorHashes(const std::vector<Text>& anchors) {
+  AnchorSet hashes;
+  hashes.reserve(anchors.size());
+  for (const Text& anchor : anchors) hashes.push_back(AnchorHash(anchor));
+  std::sort(hashes.begin(), hashes.end());
+  return hashes;
+}
+
+// The names that the link check's href scan takes from a style sheet it
+// expands: its pieces between "&", each up to its "#".
+std::vector<Text> CheckSheetNames(const Text& folder, TextView hrefValue) {
+  class NoNotice : public MissingPageNotice {
+    void Beep() override {}
+    void ShowMissingPage(const Text&, const Text&) override {}
+  } notice;
+  LinkResults scratch;
+  LinkCheckRun run(folder, scratch, notice);
+  const Text joined = run.ExpandStyleSheet(hrefValue);
+  std::vector<Text> names;
+  for (std::size_t at = 0; at < joined.size();) {
+    at += 3;  // "&&&"
+    const std::size_t next = std::min(joined.find(u"&&&", at), joined.size());
+    names.emplace_back(TextView(joined).substr(at, next - at));
+    at = next;
+  }
+  return names;
+}
+
+// Whether a link names a style sheet of the folder, whose links are walked
+// too.
+bool IsSheet(const FoundLink& link, const ServerUrl& url, const SiteFiles::Lookup* found) {
+  if (url.kind != ServerUrl::Kind::kLocal) return false;
+  if (link.source != LinkSource::kStyleSheetLink &&
+      !(link.source == LinkSource::kStyleUrl && EndsWithIgnoringCase(url.path, u".css"))) {
+    return false;
+  }
+  return found->found;
+}
+
+// Parses the page `name` (folder-relative), resolves its links and looks
+// up the files they name.
+void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageReading& reading,
+               PageLinksRoom* room = nullptr) {
+  reading.decoding = page.decoding;
+  reading.links = ReadPageLinks(page.text, room);
+  reading.anchors = AnchorHashes(reading.links.anchors);
+  const Text base = BaseOf(name, reading.links.base);
+  const std::size_t count = reading.links.links.size();
+  reading.urls.reserve(count);
+  std::vector<TextView> localPaths;
+  localPaths.reserve(count);
+  for (const FoundLink& link : reading.links.links) {
+    const ServerUrl& url = reading.urls.emplace_back(ResolveServerUrl(base, name, link.value));
+    if (url.kind == ServerUrl::Kind::kLocal) localPaths.push_back(url.path);
+  }
+  // Looked up together: a page's links name files all over the table.
+  std::vector<const SiteFiles::Lookup*> localFound(localPaths.size());
+  site.FindEach(localPaths, localFound);
+  reading.found.assign(count, nullptr);
+  for (std::size_t l = 0, local = 0; l < count; ++l) {
+    const ServerUrl& url = reading.urls[l];
+    if (url.kind != ServerUrl::Kind::kLocal) continue;
+    reading.found[l] = localFound[local++];
+    if (IsSheet(reading.links.links[l], url, reading.found[l])) reading.sheetLinks.push_back(l);
+  }
+  reading.read = true;
+}
+
+// Judges every link of a page read, on the reading thread.
+void JudgeLinks(const Text& name, PageReading& reading, TextPool& texts) {
+  std::vector<GroupedWarning>& warnings = reading.warnings.emplace();
+  for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
+    const Visit v{name, reading.links.links[l], reading.urls[l], reading.found[l], false, false};
+    if (JudgeLink(v, texts, warnings)) reading.fragmentLinks.push_back(l);
+  }
+  JudgeCharset(reading.links, reading.decoding, texts, warnings);
+  std::stable_sort(warnings.begin(), warnings.end(), ByLine);
+  // Held to the end: no room to spare.
+  warnings.shrink_to_fit();
+}
+
+// Of a page judged as it was read, the walk visits only the links with a
+// fragment and those to style sheets. The others go now, on the thread that
+// made them and while they are still in its cache, rather than after the
+// walk, from another thread.
+void KeepWalkedLinksOnly(PageReading& reading) {
+  std::vector<std::size_t> kept;
+  kept.reserve(reading.fragmentLinks.size() + reading.sheetLinks.size());
+  std::set_union(reading.fragmentLinks.begin(), reading.fragmentLinks.end(),
+                 reading.sheetLinks.begin(), reading.sheetLinks.end(), std::back_inserter(kept));
+  std::vector<FoundLink> links;
+  std::vector<ServerUrl> urls;
+  std::vector<const SiteFiles::Lookup*> found;
+  links.reserve(kept.size()), urls.reserve(kept.size()), found.reserve(kept.size());
+  for (std::size_t l : kept) {
+    links.push_back(std::move(reading.links.links[l]));
+    urls.push_back(std::move(reading.urls[l]));
+    found.push_back(reading.found[l]);
+  }
+  auto renumber = [&](std::vector<std::size_t>& indices) {
+    for (std::size_t& l : indices) {
+      l = static_cast<std::size_t>(std::lower_bound(kept.begin(), kept.end(), l) - kept.begin());
+    }
+  };
+  renumber(reading.fragmentLinks);
+  renumber(reading.sheetLinks);
+  reading.links.links = std::move(links);
+  reading.urls = std::move(urls);
+  reading.found = std::move(found);
+  std::vector<Text>().swap(reading.links.anchors);  // their hashes are kept
+}
+
+}  // namespace
+
+LinkWalk::LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads,
+                   VisitLink visit, FileDone fileDone, bool judgeAsRead)
+    : folder_(folder),
+      pages_(pages),
+      site_(folder),
+      threads_(threads > 0 ? threads : HardwareThreads()),
+      visit_(std::move(visit)),
+      fileDone_(std::move(fileDone)),
+      judgeAsRead_(judgeAsRead),
+      anchors_(pages.size()) {
+  for (std::size_t i = 0; i < pages_.size(); ++i) pageIndex_.emplace(pages_[i], i);
+}
+
+void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading) noexcept {
+  try {
+    PageReading::ReaderShare& share = FreeSpentReadingsAndGetShare(reading);
+    PageLinksRoom* room = &share.room;
+    if (page) {
+      ReadLinks(*page, name, site_, reading, room);
+    } else {
+      ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, reading, room);
+    }
+    if (judgeAsRead_) {
+      JudgeLinks(name, reading, share.texts);
+      // Found here rather than by the walk, which has every page to go
+      // through on one thread.
+      for (std::size_t l : reading.fragmentLinks) {
+        const ServerUrl& url = reading.urls[l];
+        const auto it = pageIndex_.find(url.path);
+        reading.fragmentTargets.push_back(
+            {it != pageIndex_.end() ? it->second : SIZE_MAX, AnchorHash(*url.fragment)});
+      }
+      KeepWalkedLinksOnly(reading);
+    }
+  } catch (const std::exception&) {
+    reading = PageReading();
+  }
+}
+
+void LinkWalk::Run(std::size_t first) {
+  struct Item {
+    std::size_t index = 0;
+    PageReading reading;
+  };
+  std::size_t next = std::min(first, pages_.size());
+  const auto threads =
+      static_cast<unsigned>(std::min<std::size_t>(threads_, pages_.size() - next));
+  // Loading, parsing and judging, the costly part, on every thread; the
+  // walk itself in page order on this one. Four pages per thread keep the
+  // threads busy and bound what waits to be walked.
+  ParallelPipeline<Item>(
+      4 * std::size_t{threads}, threads,
+      [&](FlowControl& flow) {
+        Item item;
+        if (next == pages_.size()) {
+          flow.Stop();
+        } else {
+          item.index = next++;
+        }
+        return item;
+      },
+      [&](Item& item) { Read(pages_[item.index], nullptr, item.reading); },
+      [&](Item& item) { Walk(item.index, item.reading); });
+}
+
+void LinkWalk::Walk(std::size_t i, PageReading& reading) {
+  walking_ = i;
+  nextPage_ = i + 1;
+  if (!reading.read) return;
+  anchors_[i] = std::move(reading.anchors);
+  const Text& name = pages_[i];
+  if (reading.warnings) {
+    for (std::size_t f = 0; f < reading.fragmentLinks.size(); ++f) {
+      const std::size_t l = reading.fragmentLinks[f];
+      visit_({name, reading.links.links[l], reading.urls[l], reading.found[l], false, true,
+              &reading.fragmentTargets[f]});
+    }
+  } else {
+    for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
+      visit_({name, reading.links.links[l], reading.urls[l], reading.found[l], false, false});
+    }
+  }
+  fileDone_(name, &reading);
+  for (std::size_t l : reading.sheetLinks) WalkSheet(reading.urls[l].path, reading.links.links[l]);
+  // A reading's many small blocks came from its reading thread's memory,
+  // and giving them back from another thread would wait on that thread's
+  // allocator: the reading thread lets them go when it reads again.
+  if (PageReading::ReaderShare* share = reading.share) {
+    std::lock_guard lock(share->mutex);
+    share->spent.push_back(std::move(reading));
+  }
+}
+
+LinkWalk::AnchorAnswer LinkWalk::HasAnchor(const FragmentTarget& target, const Text& path,
+                                           TextView name) {
+  if (target.page == SIZE_MAX) return HasAnchor(path, name);
+  if (target.page > walking_) return {std::nullopt, target.page};
+  return {HasAnchor(target.page, target.hash), SIZE_MAX};
+}
+
+LinkWalk::AnchorAnswer LinkWalk::HasAnchor(const Text& path, TextView name) {
+  const std::uint64_t hash = AnchorHash(name);
+  if (auto it = pageIndex_.find(path); it != pageIndex_.end()) {
+    if (it->second > walking_) return {std::nullopt, it->second};
+    return {HasAnchor(it->second, hash), SIZE_MAX};
+  }
+  auto [it, added] = otherPages_.try_emplace(path);
+  if (added) {
+    PageReading reading;
+    try {
+      ReadLinks(LoadPageText(site_.SystemPath(path)), path, site_, reading);
+      it->second = std::move(reading.anchors);
+    } catch (const std::exception&) {
+      // Unknown: no warning.
+    }
+  }
+  if (!it->second) return {};
+  return {std::binary_search(it->second->begin(), it->second->end(), hash), SIZE_MAX};
+}
+
+std::optional<bool> LinkWalk::HasAnchor(std::size_t page, std::uint64_t hash) const {
+  if (!anchors_[page]) return std::nullopt;
+  return std::binary_search(anchors_[page]->begin(), anchors_[page]->end(), hash);
+}
+
+void LinkWalk::WalkSheet(const Text& path, const FoundLink& from) {
+  const auto [walked, first] = walkedSheets_.insert(path);
+  if (!first) return;
+  Text css;
+  try {
+    css = LoadPageText(site_.SystemPath(path)).text;
+  } catch (const PlatformError&) {
+    return;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  // The link check reads a sheet only through an href it reads.
+  std::vector<Text> checkNames;
+  if (from.readByCheck && from.source == LinkSource::kStyleSheetLink) {
+    checkNames = CheckSheetNames(folder_, from.value);
+  }
+  const Text base = FolderOf(path);
+  std::vector<std::pair<Text, FoundLink>> nested;
+  for (FoundLink& link : ReadStyleUrls(css)) {
+    link.readByCheck =
+        std::find(checkNames.begin(), checkNames.end(), link.value) != checkNames.end();
+    const ServerUrl url = ResolveServerUrl(base, path, link.value);
+    const SiteFiles::Lookup* found =
+        url.kind == ServerUrl::Kind::kLocal ? &site_.Find(url.path) : nullptr;
+    visit_({path, link, url, found, true, false});
+    if (IsSheet(link, url, found)) nested.emplace_back(url.path, link);
+  }
+  fileDone_(*walked, nullptr);
+  for (const auto& [nestedPath, link] : nested) WalkSheet(nestedPath, link);
+}
+
+PageReading::ReaderShare& LinkWalk::FreeSpentReadingsAndGetShare(PageReading& reading) {
+  PageReading::ReaderShare* share = nullptr;
+  const std::thread::id thread = std::this_thread::get_id();
+  {
+    std::shared_lock lock(sharesMutex_);
+    if (auto it = shares_.find(thread); it != shares_.end()) share = &it->second;
+  }
+  if (share == nullptr) {
+    std::unique_lock lock(sharesMutex_);
+    share = &shares_.try_emplace(thread).first->second;
+  }
+  std::vector<PageReading> spent;
+  {
+    std::lock_guard lock(share->mutex);
+    spent.swap(share->spent);
+  }
+  reading.share = share;
+  return *share;
+}
+
+}  // namespace hlc

@@ -1,0 +1,136 @@
+// The walk over a folder's pages that the server check and the question
+// before the trash share: each page read and its links resolved on any
+// thread, then every link visited in page order on one, a style sheet's
+// links once, when the first page that links it is walked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/link_check.h"
+#include "analysis/page_text.h"
+#include "platform/text.h"
+#include "server_check/judge_link.h"
+#include "server_check/page_links.h"
+#include "server_check/server_url.h"
+#include "server_check/site_files.h"
+
+namespace hlc {
+
+// Of a page only its anchors' hashes are kept, for the fragments of later
+// links: a few bytes an anchor, whatever the page's size. Two names of one
+// page that share a 64-bit hash are not to be expected.
+using AnchorSet = std::vector<std::uint64_t>;
+
+std::uint64_t AnchorHash(TextView name);
+
+/// One page as a reading thread leaves it for the walk.
+struct PageReading : PageReadingHook::Reading {
+  bool read = false;
+  PageLinks links;
+  std::vector<ServerUrl> urls;  // one for each link
+  // For each link to the folder's own files, what is there.
+  std::vector<const SiteFiles::Lookup*> found;
+  PageDecoding decoding = PageDecoding::kCodePage;
+  AnchorSet anchors;
+  // Where the reading thread judged the links already: the warnings that
+  // need no other page, in line order, and the links that the walk still
+  // visits for their fragment, with where each fragment is to be looked for.
+  std::optional<std::vector<GroupedWarning>> warnings;
+  std::vector<std::size_t> fragmentLinks;
+  std::vector<FragmentTarget> fragmentTargets;
+  std::vector<std::size_t> sheetLinks;  // the links to style sheets of the folder
+  struct ReaderShare;
+  ReaderShare* share = nullptr;  // of the thread that read it
+};
+
+/// What each reading thread keeps: the readings walked, for the thread to
+/// let go, its room to read pages in, and the texts of its warnings.
+struct PageReading::ReaderShare {
+  std::mutex mutex;  // between the walk and the reading thread
+  std::vector<PageReading> spent;
+  PageLinksRoom room;
+  TextPool texts;
+};
+
+/// Walks every link of the pages in order, a style sheet's links once, when
+/// the first page that links it is walked. Of a page walked it keeps the
+/// anchors only.
+///
+/// Threads: pages are read (Read) on any thread; the walk and everything it
+/// calls back run on one.
+class LinkWalk {
+ public:
+  using VisitLink = std::function<void(const Visit&)>;
+  using FileDone = std::function<void(const Text& file, PageReading* page)>;
+
+  /// `visit` for each link, or for a page that was judged as it was read
+  /// (`judgeAsRead`), only for the links with a fragment still to look for;
+  /// `fileDone` after each page or sheet, with its name (which stays as
+  /// long as the walk) and, for a page, its reading, which it may take from.
+  LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads, VisitLink visit,
+           FileDone fileDone, bool judgeAsRead);
+
+  /// The first page that is not walked yet, nor passed over.
+  std::size_t nextPage() const { return nextPage_; }
+
+  /// Reads the page `name`: `page` when the caller loaded it, else from
+  /// disk. A page that cannot be read, or whose reading does not fit in
+  /// memory, is passed over: nothing escapes. On any thread.
+  void Read(const Text& name, const PageText* page, PageReading& reading) noexcept;
+
+  /// Reads and walks the pages from `first` on.
+  void Run(std::size_t first = 0);
+
+  /// Walks page `i`, read elsewhere, and takes its reading. Pages are
+  /// walked in list order; the ones between the last walked and `i` are
+  /// passed over.
+  void Walk(std::size_t i, PageReading& reading);
+
+  /// Whether the page at `path` has an id or name `name`, as far as the
+  /// walk knows it now: a page of the walk once walked (or being walked),
+  /// another page read when first asked for. Unknown when the page cannot
+  /// be read; for a page not walked yet its index.
+  struct AnchorAnswer {
+    std::optional<bool> found;
+    std::size_t laterPage = SIZE_MAX;
+  };
+  AnchorAnswer HasAnchor(const Text& path, TextView name);
+  /// The same for a fragment whose target was found as its page was read.
+  AnchorAnswer HasAnchor(const FragmentTarget& target, const Text& path, TextView name);
+  /// For a page of the walk, once walked; unknown when it could not be read.
+  std::optional<bool> HasAnchor(std::size_t page, std::uint64_t hash) const;
+
+ private:
+  void WalkSheet(const Text& path, const FoundLink& from);
+  // Lets go of this thread's spent readings; gives the thread's share, to
+  // read `reading` in.
+  PageReading::ReaderShare& FreeSpentReadingsAndGetShare(PageReading& reading);
+
+  const Text& folder_;
+  const std::vector<Text>& pages_;
+  SiteFiles site_;
+  unsigned threads_;
+  VisitLink visit_;
+  FileDone fileDone_;
+  bool judgeAsRead_;
+  std::vector<std::optional<AnchorSet>> anchors_;  // of the pages walked
+  std::size_t walking_ = 0;                        // the page walked now
+  std::size_t nextPage_ = 0;
+  std::unordered_map<Text, std::size_t> pageIndex_;
+  std::map<Text, std::optional<AnchorSet>> otherPages_;
+  std::set<Text> walkedSheets_;
+  std::shared_mutex sharesMutex_;  // for the map; a share never moves
+  std::map<std::thread::id, PageReading::ReaderShare> shares_;
+};
+
+}  // namespace hlc
