@@ -80,7 +80,7 @@ struct ListInWindow {
     layout->addWidget(edit);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    active = QTest::qWaitForWindowActive(&window);
   }
 
   QRect RowRect(int row) const { return list->visualRect(list->model()->index(row, 0)); }
@@ -97,6 +97,7 @@ struct ListInWindow {
   QWidget window;
   ListBox* list = nullptr;
   QLineEdit* edit = nullptr;
+  bool active = false;
 };
 
 QString Hex(QColor colour) { return colour.name(); }
@@ -129,6 +130,7 @@ class ListLookTest : public QObject {
     QFETCH(bool, focused);
     StyleForTest styleForTest(style);
     ListInWindow shown(colour);
+    QVERIFY(shown.active);
     ListBox& list = *shown.list;
     list.SetItems({u"index.html", u"2013年度みらい研究室参加者名簿.xls", u"img_01.gif",
                    u"2013年度みらい研究室参加者名簿.xlsx"});
@@ -157,6 +159,63 @@ class ListLookTest : public QObject {
     }
   }
 
+  void everyListOfTheWindow_data() {
+    QTest::addColumn<QString>("style");
+    for (const QString& style : StylesAtHand()) QTest::newRow(qPrintable(style)) << style;
+  }
+
+  // After ②, the search and ③, each list's first row selected while the
+  // search text has the focus: ③'s list with all of its rows, as ④ finds it.
+  void everyListOfTheWindow() {
+    QFETCH(QString, style);
+    StyleForTest styleForTest(style);
+    TempFolder folder;
+    folder.Write("index.html",
+                 "<a href=\"about.html\">a</a><img src=\"gone.gif\"><a href=\"x.mw\">m</a>"
+                 "<a href=\"style.css\">s</a>");
+    folder.Write("about.html", "<p>members</p>");
+    folder.Write("x.mw", "m");
+    folder.Write("style.css", "c");
+    folder.Write("2013年度みらい研究室参加者名簿.xls", "x");
+    folder.Write("old.bak", "x");
+    WindowOnFolder window(folder);
+    TForm1& form = *window.form;
+    form.BitBtn5->click();
+    form.Edit2->setText(QStringLiteral("members"));
+    form.BitBtn7->click();
+    form.BitBtn1->click();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Edit2->setFocus();
+
+    for (ListBox* list : {static_cast<ListBox*>(form.FileListBox1), form.ListBox9, form.ListBox5,
+                          form.ListBox7, form.ListBox6, form.ListBox8, form.ListBox4,
+                          form.ListBox2, static_cast<ListBox*>(form.FileListBox3),
+                          form.ListBox3}) {
+      QVERIFY2(list->Count() > 0, qPrintable(list->objectName()));
+      if (list != form.ListBox3) {
+        list->selectionModel()->select(list->model()->index(0, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+      }
+      QVERIFY(list->Selected(0));
+      QVERIFY(!list->hasFocus());
+      const QImage image = list->viewport()->grab().toImage();
+      const QRect row = list->visualRect(list->model()->index(0, 0));
+      const QString text = list->model()->index(0, 0).data().toString();
+      const int textWidth = std::min(list->fontMetrics().horizontalAdvance(text), row.width() - 3);
+      const Painted selected =
+          Measure(image, QRect(row.left() + 2, row.top() + 1, textWidth, row.height() - 2));
+      // Below the last row: what an unselected row stands on.
+      const QColor empty = MostCommonColour(image.copy(
+          QRect(0, image.height() - 6, image.width(), 4)));
+      const QString seen = QStringLiteral("%1: %2 on %3, the list %4")
+                               .arg(list->objectName(), Hex(selected.text),
+                                    Hex(selected.background), Hex(empty));
+      QVERIFY2(selected.contrast() >= kReadableContrast, qPrintable(seen));
+      QVERIFY2(ContrastRatio(selected.background, empty) >= 1.3, qPrintable(seen));
+    }
+  }
+
   void cutNamesShowWholeInATooltip_data() {
     QTest::addColumn<QString>("style");
     for (const QString& style : StylesAtHand()) QTest::newRow(qPrintable(style)) << style;
@@ -166,6 +225,7 @@ class ListLookTest : public QObject {
     QFETCH(QString, style);
     StyleForTest styleForTest(style);
     ListInWindow shown(Qt::black, 120);
+    QVERIFY(shown.active);
     ListBox& list = *shown.list;
     const QString cut = QStringLiteral("2013年度みらい研究室参加者名簿.xlsx");
     list.SetItems({ToText(cut), u"a.htm"});
@@ -200,6 +260,7 @@ class ListLookTest : public QObject {
     QFETCH(int, rows);
     StyleForTest styleForTest(style);
     ListInWindow shown(Qt::black, 160);
+    QVERIFY(shown.active);
     ListBox& list = *shown.list;
     std::vector<Text> names;
     for (int i = 0; i < rows; ++i) names.push_back(ToText(QStringLiteral("page_%1.htm").arg(i)));
@@ -229,6 +290,7 @@ class ListLookTest : public QObject {
     QFETCH(QString, style);
     StyleForTest styleForTest(style);
     ListInWindow shown(Qt::black);
+    QVERIFY(shown.active);
     QToolTip::showText(shown.list->mapToGlobal(QPoint(10, 10)),
                        QStringLiteral("HTMLからのリンク切れを削除します"), shown.list);
     QWidget* tip = nullptr;
