@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
   Print("folder listing (entries)", names.files.size() + names.folders.size(), SecondsSince(start));
 
   start = Clock::now();
+  const std::size_t listed = hlc::ListFolderFiles(folder, u"*.*").size();
+  Print("file list under \"*.*\", sorted (files)", listed, SecondsSince(start));
+
+  start = Clock::now();
   std::size_t present = 0;
   for (const hlc::Text& name : names.files) present += hlc::FileIsPresent(prefix + name) ? 1 : 0;
   Print("file test, names that are there", names.files.size(), SecondsSince(start));
