@@ -3,8 +3,11 @@
 // page of the folder is left for the walk, which knows every page's anchors.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -19,13 +22,25 @@ namespace hlc {
 
 /// Texts held once, however many warnings say them: a site's pages name the
 /// same pictures again and again, and most warnings of a kind read alike.
-/// Their addresses stay as long as the pool. One thread at a time.
+/// Their addresses stay as long as the pool.
+///
+/// Threads: Of may be called from many threads at once; each takes the lock
+/// of one shard of 64.
 class TextPool {
  public:
-  const Text* Of(Text text) { return &*texts_.insert(std::move(text)).first; }
+  const Text* Of(Text text) {
+    Shard& shard = shards_[(std::hash<Text>{}(text) >> 40) % kShards];
+    std::lock_guard lock(shard.mutex);
+    return &*shard.texts.insert(std::move(text)).first;
+  }
 
  private:
-  std::unordered_set<Text> texts_;
+  static constexpr std::size_t kShards = 64;
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::unordered_set<Text> texts;
+  };
+  std::array<Shard, kShards> shards_;
 };
 
 /// Where a fragment of a page's link is to be looked for.

@@ -154,7 +154,7 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
       ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, reading, room);
     }
     if (judgeAsRead_) {
-      JudgeLinks(name, reading, share.texts);
+      JudgeLinks(name, reading, texts_);
       // Found here rather than by the walk, which has every page to go
       // through on one thread.
       for (std::size_t l : reading.fragmentLinks) {

@@ -54,12 +54,11 @@ struct PageReading : PageReadingHook::Reading {
 };
 
 /// What each reading thread keeps: the readings walked, for the thread to
-/// let go, its room to read pages in, and the texts of its warnings.
+/// let go, and its room to read pages in.
 struct PageReading::ReaderShare {
   std::mutex mutex;  // between the walk and the reading thread
   std::vector<PageReading> spent;
   PageLinksRoom room;
-  TextPool texts;
 };
 
 /// Walks every link of the pages in order, a style sheet's links once, when
@@ -82,6 +81,9 @@ class LinkWalk {
 
   /// The first page that is not walked yet, nor passed over.
   std::size_t nextPage() const { return nextPage_; }
+
+  /// The texts of the warnings made as pages are read, and of others.
+  TextPool& texts() { return texts_; }
 
   /// Reads the page `name`: `page` when the caller loaded it, else from
   /// disk. A page that cannot be read, or whose reading does not fit in
@@ -119,6 +121,7 @@ class LinkWalk {
   const Text& folder_;
   const std::vector<Text>& pages_;
   SiteFiles site_;
+  TextPool texts_;
   unsigned threads_;
   VisitLink visit_;
   FileDone fileDone_;
@@ -126,7 +129,7 @@ class LinkWalk {
   std::vector<std::optional<AnchorSet>> anchors_;  // of the pages walked
   std::size_t walking_ = 0;                        // the page walked now
   std::size_t nextPage_ = 0;
-  std::unordered_map<Text, std::size_t> pageIndex_;
+  std::unordered_map<TextView, std::size_t> pageIndex_;  // of pages_' names
   std::map<Text, std::optional<AnchorSet>> otherPages_;
   std::set<Text> walkedSheets_;
   std::shared_mutex sharesMutex_;  // for the map; a share never moves

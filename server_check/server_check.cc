@@ -47,13 +47,14 @@ struct ServerCheckRun::State {
             true) {}
 
   void OnVisit(const Visit& v) {
-    if (!v.judged && !JudgeLink(v, texts, sheetGroup)) return;
+    if (!v.judged && !JudgeLink(v, walk.texts(), sheetGroup)) return;
     // A fragment into a page of the folder.
     const ServerUrl& url = v.url;
     const LinkWalk::AnchorAnswer answer =
         v.fragmentTarget ? walk.HasAnchor(*v.fragmentTarget, url.path, *url.fragment)
                          : walk.HasAnchor(url.path, *url.fragment);
     if (answer.found.value_or(answer.laterPage == SIZE_MAX)) return;
+    TextPool& texts = walk.texts();
     fragments.push_back({groups.size(),
                          {v.link.line, WarningKind::kMissingFragment, texts.Of(v.link.value),
                           texts.Of(url.path + u" に id・name が \"" + *url.fragment +
@@ -100,7 +101,6 @@ struct ServerCheckRun::State {
   std::vector<WarningGroup> groups;
   std::vector<GroupedWarning> sheetGroup;  // of the style sheet being walked
   std::vector<Fragment> fragments;
-  TextPool texts;  // of the warnings made on the walk
   LinkWalk walk;
 };
 
@@ -122,7 +122,7 @@ void ServerCheckRun::Take(std::size_t index, const Text&, std::unique_ptr<Readin
 
 ServerWarningGroups ServerCheckRun::Finish() {
   state_->walk.Run(state_->walk.nextPage());
-  // The texts are the walk's and its reading threads': they stay with it.
+  // The texts are the walk's: they stay with it.
   return {state_->Warnings(), state_};
 }
 

@@ -37,10 +37,10 @@ const SiteFiles::Listing& SiteFiles::ListingOf(TextView folderPath) {
   return slot->listing;
 }
 
-const std::unordered_multimap<Text, Text>& SiteFiles::Listing::ByFoldedName() const {
+const std::unordered_multimap<Text, const Text*>& SiteFiles::Listing::ByFoldedName() const {
   std::call_once(folded_, [this] {
     for (const auto* names : {&files, &folders}) {
-      for (const Text& name : *names) byFoldedName_.emplace(LowerCaseText(name), name);
+      for (const Text& name : *names) byFoldedName_.emplace(LowerCaseText(name), &name);
     }
   });
   return byFoldedName_;
@@ -113,9 +113,9 @@ SiteFiles::Lookup SiteFiles::Search(TextView path) {
       // order the folder lists them in.
       auto [from, to] = listing.ByFoldedName().equal_range(LowerCaseText(name));
       for (auto it = from; it != to; ++it) {
-        if ((needFolder ? listing.folders : listing.files).count(it->second) &&
-            (actual.empty() || actual < it->second)) {
-          actual = it->second;
+        if ((needFolder ? listing.folders : listing.files).count(*it->second) &&
+            (actual.empty() || actual < *it->second)) {
+          actual = *it->second;
         }
       }
       if (actual.empty()) return result;  // missing under any case
@@ -128,7 +128,7 @@ SiteFiles::Lookup SiteFiles::Search(TextView path) {
     result.found = true;
     result.isFolder = wantFolder;
   } else {
-    result.otherCase = onDisk + (wantFolder ? u"/" : u"");
+    result.otherCase = std::make_unique<const Text>(onDisk + (wantFolder ? u"/" : u""));
   }
   return result;
 }

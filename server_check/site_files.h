@@ -8,6 +8,7 @@
 // needs it, while the others read the listings made already.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -29,8 +30,10 @@ class SiteFiles {
   struct Lookup {
     bool found = false;
     /// When not found: the path as it is on disk where only letter case
-    /// differs ("img/logo.gif" for "img/Logo.GIF").
-    std::optional<Text> otherCase;
+    /// differs ("img/logo.gif" for "img/Logo.GIF"). Null for nearly every
+    /// path, and a site's every path has its answer kept: no room for a
+    /// text in each.
+    std::unique_ptr<const Text> otherCase;
     bool isFolder = false;
   };
 
@@ -49,13 +52,14 @@ class SiteFiles {
  private:
   struct Listing {
     std::unordered_set<Text> files, folders;
-    // Folded name -> name, made when a name is first not found as it is:
-    // folding a large folder's every name takes a while.
-    const std::unordered_multimap<Text, Text>& ByFoldedName() const;
+    // Folded name -> name in `files` or `folders`, made when a name is
+    // first not found as it is: folding a large folder's every name takes
+    // a while.
+    const std::unordered_multimap<Text, const Text*>& ByFoldedName() const;
 
    private:
     mutable std::once_flag folded_;
-    mutable std::unordered_multimap<Text, Text> byFoldedName_;
+    mutable std::unordered_multimap<Text, const Text*> byFoldedName_;
   };
   struct ListingSlot {
     std::once_flag listed;
