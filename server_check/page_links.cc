@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -100,6 +104,57 @@ bool IsNameInAnyCase(std::string_view raw, std::string_view lower) {
   return true;
 }
 
+// The room for `text` in UTF-8: at most 3 bytes a unit (a pair's 4 for its
+// 2 units).
+std::size_t Utf8Room(TextView text) { return 3 * text.size(); }
+
+// `text` in UTF-8 at `out`, which has Utf8Room(text); gives the bytes
+// written. A lone half of a surrogate pair becomes U+FFFD, as Utf8FromText
+// writes it. Pages are mostly ASCII, which goes eight units at a time where
+// the machine can.
+std::size_t PutUtf8(TextView text, char* out) {
+  char* o = out;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (end - p >= 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) !=
+          0xFFFF) {
+        break;
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+      p += 8, o += 8;
+    }
+    if (p == end) break;
+#endif
+    char32_t c = *p++;
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      *o++ = static_cast<char>(0xF0 | (c >> 18));
+      *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
 struct FreeParser {
   void operator()(htmlParserCtxtPtr ctxt) const { htmlFreeParserCtxt(ctxt); }
 };
@@ -120,13 +175,25 @@ struct PageLinksRoom::Scratch {
     return parser.get();
   }
 
+  // Room for `size` bytes, not filled: most of it is written once, the
+  // rest never read.
+  char* Bytes(std::size_t size) {
+    if (size > capacity) {
+      bytes.reset();
+      capacity = size + size / 4;
+      bytes.reset(new char[capacity]);
+    }
+    return bytes.get();
+  }
+
   bool Large() const {
-    return bytes.capacity() > kKept || links.capacity() * sizeof(FoundLink) > kKept ||
+    return capacity > kKept || links.capacity() * sizeof(FoundLink) > kKept ||
            (parser && xmlDictSize(parser->dict) > kKeptNames) ||
            newlines.capacity() * sizeof(std::size_t) > kKept;
   }
 
-  std::string bytes;
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
   std::vector<std::size_t> newlines;
   std::vector<FoundLink> links;
   ParserPtr parser;
@@ -150,13 +217,16 @@ class PageReader {
     if (scratch != nullptr && !scratch->taken) {
       scratch->taken = true;
       scratch_ = scratch;
-      bytes_.swap(scratch->bytes);
       newlines_.swap(scratch->newlines);
       links_.links.swap(scratch->links);
     }
-    bytes_.clear();
-    AppendUtf8(pageText, bytes_);
-    for (std::size_t at = 0; (at = bytes_.find('\n', at)) != std::string::npos; ++at) {
+    char* room = scratch_ != nullptr ? scratch_->Bytes(Utf8Room(pageText)) : nullptr;
+    if (room == nullptr) {
+      own_.reset(new char[Utf8Room(pageText)]);
+      room = own_.get();
+    }
+    bytes_ = std::string_view(room, PutUtf8(pageText, room));
+    for (std::size_t at = 0; (at = bytes_.find('\n', at)) != std::string_view::npos; ++at) {
       newlines_.push_back(at);
     }
   }
@@ -164,7 +234,6 @@ class PageReader {
   ~PageReader() {
     if (scratch_ == nullptr) return;
     newlines_.clear(), links_.links.clear();
-    bytes_.swap(scratch_->bytes);
     newlines_.swap(scratch_->newlines);
     links_.links.swap(scratch_->links);
     scratch_->taken = false;
@@ -272,9 +341,9 @@ class PageReader {
     if (!atts) return;
     // The start tag's bytes: the parser stands at its closing ">".
     const std::size_t end = std::min(Offset(), bytes_.size());
-    const std::size_t begin = end == 0 ? std::string::npos : bytes_.rfind('<', end - 1);
+    const std::size_t begin = end == 0 ? std::string_view::npos : bytes_.rfind('<', end - 1);
     raw_.clear();
-    if (begin != std::string::npos) SplitStartTag(bytes_, begin, end, raw_);
+    if (begin != std::string_view::npos) SplitStartTag(bytes_, begin, end, raw_);
     std::size_t nextRaw = 0;
 
     // The slots of earlier tags are used again, and their texts' room.
@@ -302,7 +371,8 @@ class PageReader {
     TakeStartTag(tag, std::span<TagAttribute>(attributes_.data(), count), links_);
   }
 
-  std::string bytes_;  // the page in UTF-8, as the parser reads it
+  std::string_view bytes_;  // the page in UTF-8, as the parser reads it: in the room or own_
+  std::unique_ptr<char[]> own_;
   std::vector<std::size_t> newlines_;  // the offsets of its line breaks
   std::vector<TagAttribute> attributes_;  // of the start tag at hand, kept from tag to tag
   std::vector<RawAttribute> raw_;
