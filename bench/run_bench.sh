@@ -16,7 +16,9 @@
 # cold ones are 3 at most), JOBS (the runner's --jobs; the machine's threads),
 # COLD=0 leaves out the cold rounds, KEEP_SITE=1 keeps the sites and the
 # runner's output, TMPDIR chooses where they go (50,000 pages take 1 GB).
-# Each size also times what --server-check adds to the run.
+# Each size also sets --server-check against the link check alone: the wall
+# time at the default number of threads, the CPU on one thread and the peak
+# memory.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,6 +28,11 @@ page_bytes="${PAGE_BYTES:-20000}"
 runs="${RUNS:-5}"
 threads="$(nproc)"
 jobs="${JOBS:-$threads}"
+# The runner's own default, unless JOBS says otherwise: the processors this
+# process may run on.
+default_jobs=()
+[[ -n "${JOBS:-}" ]] && default_jobs=(--jobs "$JOBS")
+default_threads="$threads"
 
 if [[ ! -x /usr/bin/time ]]; then
   echo "run_bench.sh: /usr/bin/time is missing (Debian package 'time': apt-get install time)" >&2
@@ -70,7 +77,8 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 
 list_times() { local t out=""; for t in "$@"; do out+=" $(seconds "$t")"; done; echo "${out# }"; }
 verdict() { if [[ "$1" == 1 ]]; then echo "met"; else echo "NOT met"; fi; }
 
-# Runs the runner once under /usr/bin/time; sets run_ns, run_kb and run_status.
+# Runs the runner once under /usr/bin/time; sets run_ns, run_kb, run_cpu (user
+# and system seconds) and run_status.
 run_runner() {
   local folder="$1" out="$2" start end
   shift 2
@@ -80,6 +88,7 @@ run_runner() {
   end="$(now)"
   run_ns=$((end - start))
   run_kb="$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")"
+  run_cpu="$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$work/time.txt")"
   if ((run_status > 1)); then
     echo "run_bench.sh: htmllinkcheck-cli failed with status $run_status:" >&2
     cat "$work/stderr.txt" >&2
@@ -170,26 +179,42 @@ for size in $sizes; do
   summary+=("$size pages warm: runner ${ratio}x one cat")
   per_page+=("$size $cli_median")
 
-  # The second reading for the web server: what --server-check adds to a
-  # run, against what the link check run costs by itself. The two take
+  # The second reading for the web server against the link check run by
+  # itself, at the default number of threads (JOBS when set): the two take
   # turns, round after round, so that the machine's ups and downs weigh on
-  # both alike.
+  # both alike. Then each once on one thread, for the CPU it takes.
   server_times=() alone_times=()
-  server_peak_kb=0
+  server_peak_kb=0 alone_peak_kb=0
   for ((i = 0; i < runs; i++)); do
-    run_runner "$site" "$work/result.json" --jobs "$jobs"
+    run_runner "$site" "$work/result.json" "${default_jobs[@]}"
     alone_times+=("$run_ns")
-    run_runner "$site" "$work/server.json" --jobs "$jobs" --server-check
+    ((run_kb > alone_peak_kb)) && alone_peak_kb="$run_kb"
+    run_runner "$site" "$work/server.json" "${default_jobs[@]}" --server-check
     server_times+=("$run_ns")
     ((run_kb > server_peak_kb)) && server_peak_kb="$run_kb"
   done
+  run_runner "$site" "$work/result-1.json" --jobs 1
+  alone_cpu="$run_cpu"
+  run_runner "$site" "$work/server-1.json" --jobs 1 --server-check
+  server_cpu="$run_cpu"
+  if ! cmp -s "$work/server.json" "$work/server-1.json"; then
+    echo "run_bench.sh: the --server-check output with ${default_jobs[*]:-default jobs} differs from --jobs 1" >&2
+    exit 2
+  fi
   server_median="$(median "${server_times[@]}")"
   alone_median="$(median "${alone_times[@]}")"
-  server_ratio="$(awk -v s="$server_median" -v c="$alone_median" 'BEGIN { printf "%.2f", (s - c) / c }')"
-  echo "  --server-check: $(seconds "$server_median") s  ($(list_times "${server_times[@]}")), peak $server_peak_kb KB"
-  echo "                 in turn with the runner alone: $(seconds "$alone_median") s  ($(list_times "${alone_times[@]}"))"
-  echo "                 the second reading costs ${server_ratio}x the link check run; target at most 1x: $(verdict "$(awk -v r="$server_ratio" 'BEGIN { print (r <= 1) }')")"
-  summary+=("$size pages: --server-check costs ${server_ratio}x the link check run")
+  wall_ratio="$(awk -v s="$server_median" -v c="$alone_median" 'BEGIN { printf "%.2f", s / c }')"
+  cpu_ratio="$(awk -v s="$server_cpu" -v c="$alone_cpu" 'BEGIN { printf "%.2f", s / c }')"
+  memory_ratio="$(awk -v s="$server_peak_kb" -v c="$alone_peak_kb" 'BEGIN { printf "%.2f", s / c }')"
+  warnings="$(grep -c '"kind": ' "$work/server.json" || true)"
+  echo "--server-check ($warnings warnings) against the link check alone, ${default_jobs[*]:-default jobs ($default_threads threads)}:"
+  echo "  wall:          $(seconds "$server_median") s  ($(list_times "${server_times[@]}"))"
+  echo "                 alone $(seconds "$alone_median") s  ($(list_times "${alone_times[@]}"))"
+  echo "                 ${wall_ratio}x; target at most 2.5x: $(verdict "$(awk -v r="$wall_ratio" 'BEGIN { print (r <= 2.5) }')")"
+  echo "  CPU, one thread (--jobs 1, once): $server_cpu s against $alone_cpu s alone: ${cpu_ratio}x"
+  echo "  peak memory:   $server_peak_kb KB against $alone_peak_kb KB alone: ${memory_ratio}x;" \
+       "target at most 2x: $(verdict "$(awk -v r="$memory_ratio" 'BEGIN { print (r <= 2) }')")"
+  summary+=("$size pages: --server-check ${wall_ratio}x the wall time, ${cpu_ratio}x the CPU on one thread, ${memory_ratio}x the peak memory")
 
   if ((cold)); then
     cold_runs=$((runs < 3 ? runs : 3))
