@@ -55,7 +55,7 @@ class PathTable {
     std::lock_guard lock(shard.mutex);
     const Table* table = shard.table.load(std::memory_order_relaxed);
     if (Value* there = Probe(table, path, hash)) return *there;
-    if (table == nullptr || (shard.count + 1) * 2 > table->mask + 1) {
+    if (table == nullptr || (shard.count + 1) * 4 > (table->mask + 1) * 3) {
       auto grown = std::make_unique<Table>(table == nullptr ? 16 : 2 * (table->mask + 1));
       if (table != nullptr) {
         for (std::size_t i = 0; i <= table->mask; ++i) {
@@ -104,7 +104,7 @@ class PathTable {
   };
   struct Table {
     explicit Table(std::size_t size) : mask(size - 1), slots(new Slot[size]) {}
-    std::size_t mask;  // open addressing, a power of two, at most half full
+    std::size_t mask;  // open addressing, a power of two, at most three quarters full
     std::unique_ptr<Slot[]> slots;
   };
   struct alignas(64) Shard {
