@@ -10,7 +10,7 @@ namespace hlc::cli {
 
 /// One JSON object with the lists; texts as UTF-8, a listed name's "\" byte
 /// as "\", any other lone surrogate as a \u escape. The server warnings are
-/// put together on `threads` threads (0: as many as the machine runs).
+/// put together on `threads` threads (0: as many as the process may run on).
 void WriteJson(const Outcome& outcome, bool withSearch, std::ostream& out, unsigned threads = 0);
 
 /// A readable report under the window's captions, with counts.

@@ -70,8 +70,8 @@ struct ServerWarningGroups {
 
 /// The warnings for `pages` (names of files of `folder`), grouped by the
 /// page or style sheet that holds them, in page order and line order. A page
-/// that cannot be read is passed over. `threads` 0: as many as the machine
-/// runs at once.
+/// that cannot be read is passed over. `threads` 0: as many as the process
+/// may run at once.
 std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
                                           unsigned threads = 0);
 
@@ -93,9 +93,8 @@ class ServerCheckRun : public PageReadingHook {
   /// while. Once only.
   ServerWarningGroups Finish();
 
-  struct State;
-
  private:
+  struct State;
   std::shared_ptr<State> state_;
 };
 
