@@ -103,6 +103,31 @@ TEST_F(ServerCheckTest, TheNumberOfThreadsChangesNothing) {
   EXPECT_EQ(CheckForServer(site_.text(), pages, 16), one);
 }
 
+// The groups hold a page's name once and the texts that many warnings share
+// once: they stay readable after the run that made them is gone, and say
+// what the warnings one by one say.
+TEST_F(ServerCheckTest, GroupsKeepTheirTextsAfterTheRun) {
+  std::vector<Text> pages;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "g" + std::to_string(i) + ".htm";
+    site_.Write(name, "<img SRC=\"img/logo.gif\"><img src=\"img/none.gif\">");
+    pages.push_back(T(name));
+  }
+  ServerWarningGroups groups;
+  {
+    ServerCheckRun run(site_.text(), pages, 4);
+    groups = run.Finish();
+  }
+  ASSERT_EQ(groups.groups.size(), pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(*groups.groups[i].file, pages[i]);
+    ASSERT_EQ(groups.groups[i].warnings.size(), 2u) << Utf8FromText(pages[i]);
+  }
+  // One text for the same words, whichever thread judged the page.
+  EXPECT_EQ(groups.groups[0].warnings[0].detail, groups.groups[29].warnings[0].detail);
+  EXPECT_EQ(Rows(groups), Rows(CheckForServer(site_.text(), pages, 1)));
+}
+
 // Fed with the pages as a link check run reads them, the second reading
 // gives what it gives alone, also when the run stops at a page that it
 // cannot open and the rest is read afterwards.
