@@ -254,7 +254,11 @@ class PageReader {
       ctxt = own.get();
     }
     if (!ctxt || bytes_.empty()) return TakeLinks();
-    // A copy: this parser goes wrong on a buffer it cannot move within.
+    // What htmlCtxtReadMemory does, but for the encoding: told "UTF-8", it
+    // would pass the bytes through a UTF-8 to UTF-8 converter, after which
+    // xmlByteConsumed, which says where a tag stands, runs the converter
+    // over the rest of the page at each call. A copy: this parser goes
+    // wrong on a buffer it cannot move within.
     xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateMem(
         bytes_.data(), static_cast<int>(bytes_.size()), XML_CHAR_ENCODING_NONE);
     if (!buffer) return TakeLinks();
