@@ -31,6 +31,7 @@ constexpr char kHelp[] =
     "  --server-check  Web サーバーに置いたときに壊れるリンクなどを警告する\n"
     "                  (大文字・小文字、「\\」、#アンカー、②が読まない書き方、文字コード)\n"
     "  --help          この説明を表示する\n"
+    "  --version       バージョンを表示する (単独で指定する)\n"
     "\n"
     "終了コード: 0 不在なし、1 不在のリンク先またはページあり (--server-check では\n"
     "サーバーで壊れるものの警告も)、2 失敗または使い方の誤り\n";
@@ -103,6 +104,9 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
       options.json = true;
     } else if (arg == u"--help" || arg == u"-h") {
       options.help = true;
+    } else if (arg == u"--version") {
+      usageError = u"--version はほかの引数と一緒には指定できません。";
+      return std::nullopt;
     } else if (arg == u"--server-check") {
       options.serverCheck = true;
     } else if (arg == u"--mask") {
@@ -211,6 +215,11 @@ int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& er
 
 int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
          std::unique_ptr<Outcome>* keep) {
+  // The version stands alone, as the build set it.
+  if (arguments.texts.size() == 1 && arguments.texts[0] == u"--version") {
+    out << "htmllinkcheck-cli " HLC_VERSION "\n";
+    return 0;
+  }
   Text usageError;
   std::optional<Options> options = ParseArguments(arguments, usageError);
   if (!options) {
