@@ -4,14 +4,18 @@
 #include <utility>
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include "app/error_box.h"
 #include "app/pixel_icon.h"
 #include "app/qt_text.h"
+#include "app/selection_painting.h"
 #include "platform/drives.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
@@ -78,18 +82,64 @@ namespace {
 
 constexpr int kIndentPerLevel = 8;
 
-// Indents each entry by its depth in the tree.
+// Indents each entry by its depth in the tree. The style paints the row and
+// its folder picture, SelectionPainting the selection; the name is painted
+// here, laid out as the style lays it out, in the colour that reads well on
+// the row.
 class IndentingDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    QStyleOptionViewItem indented = option;
-    indented.rect.setLeft(option.rect.left() +
-                          kIndentPerLevel * index.data(DirectoryListModel::kDepthRole).toInt());
-    QStyledItemDelegate::paint(painter, indented, index);
+    QStyleOptionViewItem row = option;
+    initStyleOption(&row, index);
+    row.rect.setLeft(option.rect.left() +
+                     kIndentPerLevel * index.data(DirectoryListModel::kDepthRole).toInt());
+    const QWidget* view = row.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &row, view);
+    const QString text = row.text;
+    row.text.clear();
+    const QColor pen = selection_.PaintRow(painter, row);
+    painter->save();
+    painter->setClipRect(row.rect);
+    painter->setPen(pen);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    DrawName(painter, row, text, margin, textRect);
+    painter->restore();
   }
+
+ private:
+  // One line, placed as QCommonStyle places an item's text: inside margins
+  // of `margin`, aligned as the row asks, cut short where it does not fit.
+  static void DrawName(QPainter* painter, const QStyleOptionViewItem& row, const QString& text,
+                       int margin, QRect textRect) {
+    textRect.adjust(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(row.direction);
+    textOption.setAlignment(QStyle::visualAlignment(row.direction, row.displayAlignment));
+    QTextLayout layout(text, row.font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(textRect.width());
+    layout.endLayout();
+    if (!line.isValid()) return;
+    const QRect layoutRect = QStyle::alignedRect(row.direction, row.displayAlignment,
+                                                 layout.boundingRect().size().toSize(), textRect);
+    const QPointF position = layoutRect.topLeft();
+    if (line.naturalTextWidth() > textRect.width()) {
+      painter->setFont(row.font);
+      painter->drawText(QPointF(position.x() + line.x(), position.y() + line.y() + line.ascent()),
+                        row.fontMetrics.elidedText(text, row.textElideMode, textRect.width()));
+    } else {
+      line.draw(painter, position);
+    }
+  }
+
+  SelectionPainting selection_;
 };
 
 // The root of `folder`: "/" on POSIX, "x:\" on Windows.

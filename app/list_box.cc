@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -15,8 +14,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
-#include "app/colour_contrast.h"
 #include "app/qt_text.h"
+#include "app/selection_painting.h"
 #include "platform/error.h"
 
 namespace hlc {
@@ -24,20 +23,8 @@ namespace {
 
 // Rows are 12 pixels high while the font's line is 13: the text stands on a
 // baseline two pixels above the row's bottom, so that underscores and the
-// tops of Japanese characters stay inside the row.
-//
-// The style paints the row's background and selection; the text is painted
-// here, in the row's own colour (the list's text colour: blue, red or the
-// window's) wherever that reads well on the background the style really
-// painted, and otherwise in that colour darkened or lightened until it does:
-// the styles' own selected-text colour is white, which the Windows style's
-// pale blue selection (and Fusion's middle blue) leaves unreadable. A
-// selection is painted as in the focused list whether its list has the focus
-// or not: unfocused, the Windows style paints it a grey hardly seen on white,
-// and ④ acts on what is selected in a list that has lost the focus to it.
-// Where the style's selection hardly differs from an unselected row (the
-// Windows style without the system's list theme draws a thin grey frame),
-// the list fills the row itself.
+// tops of Japanese characters stay inside the row. The row's background,
+// selection and text colour come from SelectionPainting.
 class RowTextDelegate : public QStyledItemDelegate {
  public:
   RowTextDelegate(ListBox* list, int itemHeight)
@@ -49,36 +36,7 @@ class RowTextDelegate : public QStyledItemDelegate {
     initStyleOption(&row, index);
     const QString text = row.text;
     row.text.clear();
-    const QWidget* view = row.widget;
-    QStyle* style = view ? view->style() : QApplication::style();
-    QPalette::ColorGroup group = QPalette::Disabled;
-    if (row.state & QStyle::State_Enabled) {
-      row.state |= QStyle::State_Active;
-      row.palette.setCurrentColorGroup(QPalette::Active);
-      group = QPalette::Active;
-    }
-    QColor pen = row.palette.color(group, QPalette::Text);
-    if (row.state & QStyle::State_Selected) {
-      QStyleOptionViewItem unselected = row;
-      unselected.state &= ~QStyle::State_Selected;
-      const QColor selectedBackground = BackgroundOf(row, style);
-      const QColor background = BackgroundOf(unselected, style);
-      if (ContrastRatio(selectedBackground, background) >= kSelectionContrast) {
-        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
-        pen = ReadableOn(pen, selectedBackground, kSelectedTextContrast);
-      } else {
-        // The style's selection hardly shows: a fill of the selection colour,
-        // lightened towards the list's background as far as it stays clear.
-        const QColor fill =
-            SelectionFill(row.palette.color(group, QPalette::Highlight), background);
-        painter->fillRect(row.rect, fill);
-        // The style's caret frame and hover shade over it.
-        style->drawControl(QStyle::CE_ItemViewItem, &unselected, painter, view);
-        pen = ReadableOn(pen, fill, kSelectedTextContrast);
-      }
-    } else {
-      style->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
-    }
+    const QColor pen = selection_.PaintRow(painter, row);
     painter->save();
     painter->setClipRect(row.rect);
     painter->setFont(row.font);
@@ -97,67 +55,9 @@ class RowTextDelegate : public QStyledItemDelegate {
   static constexpr int kTextRight = 4;
 
  private:
-  // A little above what normal text needs: the anti-aliased edges of thin
-  // strokes read lighter than the colour itself.
-  static constexpr double kSelectedTextContrast = kReadableContrast + 0.5;
-  // A selection paler than this against an unselected row goes unseen (the
-  // Windows style's grey of an unfocused list is 1.1:1 on white); the pale
-  // blue of the Windows style's selection, 1.4:1, is seen.
-  static constexpr double kSelectionContrast = 1.3;
-  // What the list's own selection fill reaches, with room above that.
-  static constexpr double kSelectionFillContrast = 1.5;
-
-  static QColor SelectionFill(QColor highlight, QColor background) {
-    if (ContrastRatio(highlight, background) < kSelectionFillContrast) return highlight;
-    auto mix = [&](double t) { return Mixed(highlight, background, t); };
-    double clear = 0;  // the fill stands out at this much of the background
-    double faint = 1;
-    for (int step = 0; step < 16; ++step) {
-      const double t = (clear + faint) / 2;
-      (ContrastRatio(mix(t), background) >= kSelectionFillContrast ? clear : faint) = t;
-    }
-    return mix(clear);
-  }
-
-  // What the style paints under a row in this state, painted once into an
-  // image and kept: a few states and palettes per list.
-  QColor BackgroundOf(const QStyleOptionViewItem& row, QStyle* style) const {
-    const QStyle::State state = row.state & (QStyle::State_Selected | QStyle::State_MouseOver |
-                                             QStyle::State_Enabled | QStyle::State_Active);
-    for (const Painted& painted : painted_) {
-      if (painted.style == style && painted.state == state && painted.height == row.rect.height() &&
-          painted.base == row.palette.color(QPalette::Base) &&
-          painted.highlight == row.palette.color(QPalette::Highlight)) {
-        return painted.background;
-      }
-    }
-    QStyleOptionViewItem sample = row;
-    sample.state = (sample.state & ~(QStyle::State_HasFocus)) | state;
-    sample.rect = QRect(0, 0, 64, row.rect.height());
-    const QWidget* view = row.widget;
-    const QColor background =
-        PaintedBackground(sample.rect.width(), sample.rect.height(),
-                          row.palette.color(QPalette::Base), [&](QPainter& painter) {
-                            style->drawControl(QStyle::CE_ItemViewItem, &sample, &painter, view);
-                          });
-    if (painted_.size() >= 16) painted_.erase(painted_.begin());
-    painted_.push_back({style, state, row.rect.height(), row.palette.color(QPalette::Base),
-                        row.palette.color(QPalette::Highlight), background});
-    return background;
-  }
-
-  struct Painted {
-    const QStyle* style;
-    QStyle::State state;
-    int height;
-    QColor base;
-    QColor highlight;
-    QColor background;
-  };
-
   ListBox* list_;
   int itemHeight_;
-  mutable std::vector<Painted> painted_;
+  SelectionPainting selection_;
 };
 
 }  // namespace

@@ -216,6 +216,122 @@ class ListLookTest : public QObject {
     }
   }
 
+  void directoryListSelectionReadsWell_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("pointedAt");
+    for (const QString& style : StylesAtHand()) {
+      for (bool focused : {true, false}) {
+        for (bool pointedAt : {false, true}) {
+          QTest::addRow("%s, %s%s", qPrintable(style), focused ? "focused" : "unfocused",
+                        pointedAt ? ", the mouse on it" : "")
+              << style << focused << pointedAt;
+        }
+      }
+    }
+  }
+
+  // The window's directory list on a folder with sub-folders: the current
+  // folder's entry is selected. Its name reads well and its selection shows,
+  // focused or not, with the mouse on it or away; every row keeps its folder
+  // picture, indented by depth.
+  void directoryListSelectionReadsWell() {
+    QFETCH(QString, style);
+    QFETCH(bool, focused);
+    QFETCH(bool, pointedAt);
+    StyleForTest styleForTest(style);
+    TempFolder folder;
+    folder.MakeFolder("images");
+    folder.MakeFolder("2013年度みらい研究室");
+    folder.Write("index.html", "<p>top</p>");
+    WindowOnFolder window(folder);
+    TForm1& form = *window.form;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    DirectoryListBox& list = *form.DirectoryListBox1;
+    (focused ? static_cast<QWidget*>(&list) : form.Edit2)->setFocus();
+    QCOMPARE(list.hasFocus(), focused);
+    const int current = list.ItemIndex();
+    QVERIFY(current >= 2);  // a temporary folder lies two folders down at least
+    QCOMPARE(current + 3, list.Count());  // the two sub-folders follow it
+    const QRect currentRow = list.visualRect(list.model()->index(current, 0));
+    QTest::mouseMove(list.viewport(), pointedAt ? currentRow.center()
+                                                : QPoint(currentRow.right(), list.viewport()->height() - 4));
+    QVERIFY(list.viewport()->underMouse() || !pointedAt);
+
+    QImage image = list.viewport()->grab().toImage();
+    const QColor empty = MostCommonColour(image.copy(
+        QRect(0, image.height() - 6, image.width(), 4)));
+    struct Row {
+      QRect rect;
+      Painted name;
+      int pictureLeft = -1;  // the first column of the folder picture
+      int nameLeft = -1;     // the first column of the name's strokes
+    };
+    auto measure = [&](int index) {
+      const QModelIndex item = list.model()->index(index, 0);
+      Row row{list.visualRect(item), {}};
+      // The folders down to the current one, then its sub-folders.
+      const int depth = index <= current ? index : current + 1;
+      const int indent = row.rect.left() + 8 * depth;
+      const int nameLeft = indent + 22;  // right of a 16-pixel picture and its margin
+      const int nameWidth = list.fontMetrics().horizontalAdvance(item.data().toString());
+      const QRect name(nameLeft - 4, row.rect.top() + 1,
+                       std::min(nameWidth + 4, row.rect.right() - nameLeft),
+                       row.rect.height() - 2);
+      row.name = Measure(image, name.adjusted(4, 0, 0, 0));
+      // The first column from `left` on where `wanted` holds for a pixel.
+      auto firstColumn = [&](int left, int right, auto wanted) {
+        for (int x = left; x < right; ++x) {
+          for (int y = name.top(); y <= name.bottom(); ++y) {
+            if (wanted(image.pixelColor(x, y))) return x;
+          }
+        }
+        return -1;
+      };
+      // The folder pictures are yellow and olive (tinted towards green when
+      // selected), which neither the selection's blue nor the frames' greys
+      // are.
+      row.pictureLeft = firstColumn(indent, name.left(), [](QColor pixel) {
+        const QColor hsv = pixel.toHsv();
+        return hsv.saturation() > 100 && hsv.hue() >= 40 && hsv.hue() <= 100;
+      });
+      row.nameLeft = firstColumn(name.left(), name.right(), [&](QColor pixel) {
+        return ContrastRatio(pixel, row.name.background) >= 2.0;
+      });
+      return row;
+    };
+    const Row selected = measure(current);
+    const Row unselected = measure(current + 1);
+    const QString seen = QStringLiteral("selected name %1 on %2, unselected %3 on %4, the list %5")
+                             .arg(Hex(selected.name.text), Hex(selected.name.background),
+                                  Hex(unselected.name.text), Hex(unselected.name.background),
+                                  Hex(empty));
+    QVERIFY2(selected.name.contrast() >= kReadableContrast, qPrintable(seen));
+    QVERIFY2(unselected.name.contrast() >= kReadableContrast, qPrintable(seen));
+    QVERIFY2(ContrastRatio(selected.name.background, empty) >= 1.3, qPrintable(seen));
+    QVERIFY2(ContrastRatio(unselected.name.background, empty) < 1.1, qPrintable(seen));
+
+    // Every row has its picture, and the rows one height; the open folders
+    // above the current one step right by their depth.
+    const Row top = measure(current - 2);
+    const Row above = measure(current - 1);
+    const Row last = measure(current + 2);
+    for (const Row* row : {&top, &above, &selected, &unselected, &last}) {
+      QVERIFY2(row->pictureLeft >= 0 && row->nameLeft > row->pictureLeft, qPrintable(seen));
+      QCOMPARE(row->rect.height(), top.rect.height());
+    }
+    QCOMPARE(above.pictureLeft - top.pictureLeft, 8);
+    QCOMPARE(last.pictureLeft, unselected.pictureLeft);
+    QCOMPARE(last.nameLeft, unselected.nameLeft);
+    // Selecting a row moves neither its picture nor its name.
+    list.clearSelection();
+    image = list.viewport()->grab().toImage();
+    const Row deselected = measure(current);
+    QCOMPARE(selected.pictureLeft, deselected.pictureLeft);
+    QCOMPARE(selected.nameLeft, deselected.nameLeft);
+  }
+
   void cutNamesShowWholeInATooltip_data() {
     QTest::addColumn<QString>("style");
     for (const QString& style : StylesAtHand()) QTest::newRow(qPrintable(style)) << style;
