@@ -147,32 +147,26 @@ TEST_F(FaultTest, TargetsInAFolderThatCannotBeSearched) {
   EXPECT_EQ(results_.linkTargets, (Rows{u"closed/sub/", u"closed/"}));
 }
 
-// A named pipe stands for a file whose content changes between the readings:
-// what the first reading took is gone from it when the second one comes.
-TEST_F(FaultTest, SecondReadingSeesTheFileAsItIsThen) {
-  struct Case {
-    const char* bytes;
-    Text expected;
-    bool utf8Declared;
-  } cases[] = {
-      // Not declared UTF-8: read again, and the second reading finds nothing.
-      {"<img src=\"a.gif\">", u"", false},
-      {"<p>\xE6\x97\xA5\xE6\x9C\xAC</p>", u"", false},
-      // Declared: the first reading is kept, nothing more is read.
-      {"<meta charset=UTF-8><p>x", u"<meta charset=UTF-8><p>x\r\n", true},
-  };
+// A named pipe is never read as a page, even with a writer that holds
+// text in it: it is not a regular file, and its reading could wait for
+// ever or never end.
+TEST_F(FaultTest, NamedPipeIsNotReadAsAPage) {
   const std::filesystem::path pipe = site_.path() / "page.htm";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  // Held open for writing by the test, so the pipe keeps what is written.
   const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(writer, 0);
-  for (const Case& c : cases) {
-    const std::string_view bytes = c.bytes;
-    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    const PageText page = LoadPageText(site_.Join("page.htm"));
-    EXPECT_EQ(page.text, c.expected) << c.bytes;
-    EXPECT_EQ(page.utf8Declared, c.utf8Declared) << c.bytes;
+  const std::string_view bytes = "<img src=\"a.gif\">";
+  ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  try {
+    LoadPageText(site_.Join("page.htm"));
+    ADD_FAILURE() << "a named pipe was read";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.message(), u"ファイル " + AbsolutePath(site_.Join("page.htm")) +
+                               u" は開けません。 通常のファイルではありません (デバイス・名前付きパイプ・ソケット) ");
   }
+  // Nothing was taken out of it.
+  char back[64];
+  EXPECT_EQ(::read(writer, back, sizeof back), static_cast<ssize_t>(bytes.size()));
   ::close(writer);
 }
 

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/error.h"
@@ -105,15 +107,41 @@ Query StatPath(const Text& path, struct stat& info, bool followLinks = true) {
   }
 }
 
-// strerror's text in the user's language, as the system gives it.
+// Why a file cannot be used: the common failures in Japanese, any other as
+// strerror gives it in the user's language.
 Text SystemErrorText(int code) {
+  switch (code) {
+    case ENOENT: return u"見つかりません";
+    case EACCES:
+    case EPERM: return u"アクセスが拒否されました";
+    case ENOTDIR: return u"途中の名前がフォルダではありません";
+    case EISDIR: return u"フォルダです";
+    case ELOOP: return u"シンボリックリンクが循環しているか、深すぎます";
+    case ENAMETOOLONG: return u"名前が長すぎます";
+    case EIO: return u"入出力エラーが起きました (ディスクや接続の故障)";
+    case EMFILE:
+    case ENFILE: return u"開いているファイルが多すぎます";
+    case ENXIO:
+    case ENODEV: return u"通常のファイルではありません (デバイス・名前付きパイプ・ソケット)";
+    case ENOMEM: return u"メモリが足りません";
+    default: break;
+  }
   static locale_t userLocale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
   const char* text = userLocale ? strerror_l(code, userLocale) : strerror(code);
-  return TrimSystemMessage(TextFromUtf8(text ? text : ""));
+  return TrimSystemMessage(TextFromUtf8(text ? text : "")) + u" (errno " +
+         TextFromUtf8(std::to_string(code)) + u")";
 }
 
 [[noreturn]] void ThrowFileOpenError(const Text& path, int code) {
   throw FileOpenError(AbsolutePath(path), SystemErrorText(code));
+}
+
+constexpr char16_t kNotRegularFile[] =
+    u"通常のファイルではありません (デバイス・名前付きパイプ・ソケット)";
+
+Text TooLargeText() {
+  return TextFromUtf8(std::to_string(kMaxReadFileBytes >> 20)) +
+         u" MB を超えているため読み込みません";
 }
 
 }  // namespace
@@ -164,8 +192,17 @@ std::string ReadWholeFile(const Text& path) {
   if (!native || native->empty() || native->find('\0') != std::string::npos) {
     ThrowFileOpenError(path, native && native->empty() ? ENOENT : EINVAL);
   }
-  // O_NONBLOCK keeps a named pipe from hanging the open (it reads as empty);
-  // reading a regular file does not heed it.
+  // Looked at before it is opened: a device or a named pipe is never opened
+  // for reading, whose opening may wait or do something of its own.
+  struct stat before;
+  if (::stat(native->c_str(), &before) != 0) ThrowFileOpenError(path, errno);
+  if (S_ISDIR(before.st_mode)) ThrowFileOpenError(path, EISDIR);
+  if (!S_ISREG(before.st_mode)) throw FileOpenError(AbsolutePath(path), kNotRegularFile);
+  if (static_cast<std::uintmax_t>(before.st_size) > kMaxReadFileBytes) {
+    throw FileOpenError(AbsolutePath(path), TooLargeText());
+  }
+  // O_NONBLOCK keeps the open from waiting should the name have become a
+  // named pipe meanwhile; reading a regular file does not heed it.
   int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowFileOpenError(path, errno);
   struct Closer {
@@ -176,21 +213,25 @@ std::string ReadWholeFile(const Text& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0) ThrowFileOpenError(path, errno);
   if (S_ISDIR(info.st_mode)) ThrowFileOpenError(path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw FileOpenError(AbsolutePath(path), kNotRegularFile);
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxReadFileBytes) {
+    throw FileOpenError(AbsolutePath(path), TooLargeText());
+  }
 
   std::string bytes;
   try {
     // Read straight into the result; the size is a hint, the file may still
-    // grow or shrink while it is read.
-    std::size_t size = S_ISREG(info.st_mode) && info.st_size > 0
-                           ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{1} << 16;
-    bytes.resize(size);
+    // grow or shrink while it is read, but never past the limit.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t done = 0;
     for (;;) {
-      if (done == bytes.size()) bytes.resize(bytes.size() * 2);
+      if (done == bytes.size()) {
+        if (done > kMaxReadFileBytes) throw FileOpenError(AbsolutePath(path), TooLargeText());
+        bytes.resize(std::min(bytes.size() * 2, kMaxReadFileBytes + 1));
+      }
       ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        if (errno == EAGAIN) break;  // a pipe with nothing in it
         ThrowFileOpenError(path, errno);
       }
       if (n == 0) break;
@@ -203,6 +244,20 @@ std::string ReadWholeFile(const Text& path) {
     throw FileTooLargeError(AbsolutePath(path));
   }
   return bytes;
+}
+
+Text FolderFailureText(const Text& path) {
+  auto native = posix::NativePath(path);
+  if (!native || native->find('\0') != std::string::npos) return SystemErrorText(EINVAL);
+  if (native->empty()) return SystemErrorText(ENOENT);
+  struct stat info;
+  if (::stat(native->c_str(), &info) != 0) return SystemErrorText(errno);
+  if (!S_ISDIR(info.st_mode)) return u"フォルダではありません";
+  int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (fd < 0) return SystemErrorText(errno);
+  ::close(fd);
+  if (::access(native->c_str(), R_OK | X_OK) != 0) return SystemErrorText(errno);
+  return {};
 }
 
 Text AbsolutePath(const Text& path) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "platform/error.h"
 #include "platform/wide_text.h"
@@ -18,6 +19,14 @@ constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
 // A NUL would end the name early in every W function, so a path holding
 // one can only be an invalid name.
 bool HoldsNul(const Text& path) { return path.find(u'\0') != Text::npos; }
+
+constexpr char16_t kNotRegularFile[] =
+    u"通常のファイルではありません (デバイス・パイプなど)";
+
+Text TooLargeText() {
+  return TextFromUtf8(std::to_string(kMaxReadFileBytes >> 20)) +
+         u" MB を超えているため読み込みません";
+}
 
 // The attributes of what `path` names, a symbolic link (or other name
 // surrogate) followed to its target; kNoAttributes with the last error set
@@ -113,20 +122,31 @@ std::string ReadWholeFile(const Text& path) {
   if (file.get() == INVALID_HANDLE_VALUE) {
     throw LastWindowsError(FailedCall::kOpenFile, path);
   }
+  // Only a file on a disk is read: a device ("NUL", "CON", "COM1"), a pipe
+  // or a console is not.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    throw FileOpenError(AbsolutePath(path), kNotRegularFile);
+  }
   std::string bytes;
   try {
     // Read straight into the result, sized for the file and one byte more,
     // so that its end shows without a read into a second buffer; it grows
-    // only if the file grew meanwhile.
+    // only if the file grew meanwhile, and never past the limit.
     LARGE_INTEGER size;
     std::size_t expected = 0;
     if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+      if (static_cast<unsigned long long>(size.QuadPart) > kMaxReadFileBytes) {
+        throw FileOpenError(AbsolutePath(path), TooLargeText());
+      }
       expected = static_cast<std::size_t>(size.QuadPart);
     }
     bytes.resize(expected + 1);
     std::size_t used = 0;
     for (;;) {
-      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      if (used == bytes.size()) {
+        if (used > kMaxReadFileBytes) throw FileOpenError(AbsolutePath(path), TooLargeText());
+        bytes.resize(std::min(bytes.size() * 2, kMaxReadFileBytes + 1));
+      }
       const DWORD wanted =
           static_cast<DWORD>(std::min<std::size_t>(bytes.size() - used, std::size_t{1} << 24));
       DWORD got = 0;
@@ -143,6 +163,28 @@ std::string ReadWholeFile(const Text& path) {
     throw FileTooLargeError(AbsolutePath(path));
   }
   return bytes;
+}
+
+Text FolderFailureText(const Text& path) {
+  if (HoldsNul(path)) return WindowsErrorText(ERROR_INVALID_NAME);
+  DWORD attributes = FollowedAttributes(path);
+  if (attributes == kNoAttributes) {
+    DWORD code = GetLastError();
+    if (IsNotFound(code) || code == ERROR_BAD_NETPATH) return u"見つかりません";
+    if (code == ERROR_ACCESS_DENIED) return u"アクセスが拒否されました";
+    return WindowsErrorText(code);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return u"フォルダではありません";
+  HANDLE folder = CreateFileW(WideChars(path), FILE_LIST_DIRECTORY,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED) return u"アクセスが拒否されました";
+    return WindowsErrorText(code);
+  }
+  CloseHandle(folder);
+  return {};
 }
 
 Text AbsolutePath(const Text& path) {

@@ -7,6 +7,7 @@
 // (see ShownName), so it is always one name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/text.h"
@@ -35,8 +36,24 @@ bool FileIsPresent(const Text& path);
 /// failure (access denied, device not ready...) gives true.
 bool FolderIsPresent(const Text& path);
 
-/// All bytes of the file, opened for reading only. Fails with FileOpenError.
+/// The largest file that ReadWholeFile reads: 128 MiB. A hand-made site's
+/// largest pages are a few megabytes, and the largest one-page documents
+/// (a whole standard, a long generated report) a few tens of megabytes; a
+/// page read takes its bytes and, as text, twice as many again, which at
+/// this size still fits beside the other pages read at the same time. A
+/// file larger than this is not a page to be read whole.
+inline constexpr std::size_t kMaxReadFileBytes = std::size_t{128} << 20;
+
+/// All bytes of the file, opened for reading only. Only a regular file is
+/// read (links followed): a device, a named pipe or a socket is never read,
+/// and a file over kMaxReadFileBytes is not read into memory; both fail with
+/// a FileOpenError that says so, as does any other failure.
 std::string ReadWholeFile(const Text& path);
+
+/// Why the folder `path` cannot be entered or listed, in Japanese, for a
+/// message that names it (not found, access denied, not a folder, a link
+/// that loops...); empty when nothing is found wrong with it now.
+Text FolderFailureText(const Text& path);
 
 /// `path` made absolute against the current directory, lexically: ".", ".."
 /// and doubled separators resolved, nothing looked up on disk.
