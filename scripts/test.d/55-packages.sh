@@ -270,6 +270,11 @@ shortcut="$drive_c/${shortcut#./}"
 target="$(lnkinfo "$shortcut" | sed -n 's/^[[:space:]]*Local path[[:space:]]*: //p' | head -n 1)"
 [[ "$(winepath -u "$target")" == "$program/htmllinkcheck.exe" ]] ||
   fail "the shortcut points at $target"
+# It starts the window in the user's documents, which the window opens.
+start_in="$(lnkinfo "$shortcut" | sed -n 's/^[[:space:]]*Working directory[[:space:]]*: //p' | head -n 1)"
+documents="$(wine cmd /c echo %USERPROFILE%\\Documents | tr -d '\r')"
+[[ "$(winepath -u "$start_in")" == "$(winepath -u "$documents")" ]] ||
+  fail "the shortcut starts in $start_in, not in $documents"
 wine start "$(winepath -w "$shortcut")" >/dev/null 2>&1
 window="$(find_window)"
 [[ -n "$window" ]] || fail "the Start-menu shortcut did not open the window $caption"
