@@ -39,6 +39,7 @@ VIAddVersionKey /LANG=1041 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1041 "LegalCopyright" "Copyright (C) 2026 the htmllinkcheck developers"
 
 !include "MUI2.nsh"
+!include "LogicLib.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\htmllinkcheck.exe"
@@ -51,6 +52,16 @@ VIAddVersionKey /LANG=1041 "LegalCopyright" "Copyright (C) 2026 the htmllinkchec
 !insertmacro MUI_LANGUAGE "Japanese"
 
 Section "install"
+  ; An earlier installation goes first, by its own uninstaller, run in its
+  ; folder and waited for: the files that this version no longer has do
+  ; not stay behind.
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} ${FileExists} "$0\uninstall.exe"
+    ExecWait '"$0\uninstall.exe" /S _?=$0'
+    Delete "$0\uninstall.exe"
+    RMDir "$0"
+  ${EndIf}
   !include "${INSTALL_LIST}"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"

@@ -15,9 +15,9 @@
 # made afresh under build-win32/, the setup installs silently (/S); the
 # installed files are the zip's, both programs' version resource and icon
 # read back, "Apps" has the entry with the version, the Start-menu
-# shortcut points at the window and starts it; the uninstaller (/S)
-# removes every file, the shortcut and the entry, leaving the prefix's
-# files as they were before.
+# shortcut points at the window and starts it; installed again, it replaces
+# the first installation; the uninstaller (/S) removes every file, the
+# shortcut and the entry, leaving the prefix's files as they were before.
 #
 # HLC_LINUX_BUILD and HLC_WINDOWS_BUILD name other build folders, HLC_DIST
 # another folder for the packages.
@@ -284,6 +284,17 @@ for _ in $(seq 60); do
   sleep 1
 done
 echo "The installed window opens from the Start menu as $caption."
+
+# Installed again over itself (the setup uninstalls the earlier
+# installation first): the files are the zip's again, and a file that the
+# user put there stays.
+echo "an earlier version's file" >"$program/left-behind.txt"
+timeout 300 wine "$setup" /S || fail "the setup program failed over an installation"
+diff -r --exclude=uninstall.exe --exclude=left-behind.txt "$zipped" "$program" ||
+  fail "the files installed over an installation differ from the zip's"
+[[ -e "$program/left-behind.txt" ]] ||
+  fail "installing over an installation removed a file it had not installed"
+rm "$program/left-behind.txt"
 
 # Silently uninstalled, as "Apps" would. The uninstaller runs on from a
 # copy of its own in the temporary folder, which Windows deletes at the next
