@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -272,30 +273,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   walks.threads = (size > 0 && (data[0] & 8)) ? 3 : 1;
   RunOnSmallStack(walks);
 
+  // Who reported each missing picture and who used each picture, counted
+  // once for all sheets: a chain has hundreds.
+  std::map<Text, std::vector<Text>> reportedBy;  // missing picture: the files that named it
+  std::map<Text, int> warningsOf;                // file: its warnings
+  for (const ServerWarning& w : walks.warnings) {
+    ++warningsOf[w.page];
+    if (w.kind == WarningKind::kMissingOnServer) reportedBy[w.target].push_back(w.page);
+  }
+  std::map<Text, std::vector<Text>> usedBy;  // picture: the files that used it
+  for (const FileUse& use : walks.uses) usedBy[use.file].push_back(use.page);
+
   const std::string detail = Describe(site);
   for (std::size_t i = 0; i < site.sheets.size(); ++i) {
     const Sheet& sheet = site.sheets[i];
-    const int expected = site.reached(static_cast<int>(i)) ? 1 : 0;
-    int reported = 0, fromSheet = 0;
-    for (const ServerWarning& w : walks.warnings) {
-      if (w.page == sheet.path) ++fromSheet;
-      if (w.kind == WarningKind::kMissingOnServer && w.target == sheet.gone) {
-        FUZZ_REQUIRE(w.page == sheet.path, Printable(w.page) + " " + Printable(sheet.gone) + "\n" + detail);
-        ++reported;
-      }
+    const std::vector<Text> once = {sheet.path};
+    const std::vector<Text> expected = site.reached(static_cast<int>(i)) ? once : std::vector<Text>();
+    const std::vector<Text>& reported = reportedBy[sheet.gone];
+    FUZZ_REQUIRE(reported == expected, Printable(sheet.gone) + " reported from " +
+                                           Printable(reported) + "\n" + detail);
+    if (expected.empty()) {
+      FUZZ_REQUIRE(warningsOf[sheet.path] == 0, Printable(sheet.path) + " was read\n" + detail);
     }
-    FUZZ_REQUIRE(reported == expected, Printable(sheet.path) + " reported " +
-                                           std::to_string(reported) + " times\n" + detail);
-    if (!expected) FUZZ_REQUIRE(fromSheet == 0, Printable(sheet.path) + "\n" + detail);
     if (sheet.inChain) continue;
-    int used = 0;
-    for (const FileUse& use : walks.uses) {
-      if (use.file != walks.files[i]) continue;
-      FUZZ_REQUIRE(use.page == sheet.path, Printable(use.page) + "\n" + detail);
-      ++used;
-    }
-    FUZZ_REQUIRE(used == expected, Printable(sheet.path) + " used " + std::to_string(used) +
-                                       " times\n" + detail);
+    const std::vector<Text>& used = usedBy[walks.files[i]];
+    FUZZ_REQUIRE(used == expected, Printable(walks.files[i]) + " used from " + Printable(used) +
+                                       "\n" + detail);
   }
   return 0;
 }
