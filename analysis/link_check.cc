@@ -262,6 +262,7 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
   results_.Clear();
   knownTargets_.Clear();
   styleSheets_.Clear();
+  styleSheets_.ForgetFailures();
   run_ = ++lastRun;
   // What the run knows of targets and style sheets goes with its end: it
   // is as large again as the lists, and a later run starts afresh anyway.

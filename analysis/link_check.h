@@ -120,6 +120,11 @@ class LinkCheckRun {
   /// The style sheet named by an href value, as "&&&"-joined names.
   Text ExpandStyleSheet(TextView value);
 
+  /// The messages for the style sheets that the last CheckSelectedPages
+  /// found there but could not read (their links were judged as any), in
+  /// the order of their href values.
+  std::vector<Text> UnreadableStyleSheets() const { return styleSheets_.Failures(); }
+
   /// Files one target into the result lists.
   void RecordLink(const Text& pageName, TextView pageText, TextView target);
 

@@ -15,13 +15,16 @@ constexpr std::size_t kMaxKeptUnitsOfOne = std::size_t{1} << 18;
 
 }  // namespace
 
-Text ExpandStyleSheet(const Text& targetFolder, TextView value) {
+Text ExpandStyleSheet(const Text& targetFolder, TextView value, Text* failure) {
   Text sheet;
+  const Text path = targetFolder + PathSeparator() + Text(value);
   try {
-    sheet = LoadPageText(targetFolder + PathSeparator() + Text(value)).text;
-  } catch (const PlatformError&) {
+    sheet = LoadPageText(path).text;
+  } catch (const PlatformError& e) {
     // A style sheet that cannot be read is not expanded; its link is then
-    // judged like any other, so a broken one shows up as missing.
+    // judged like any other, so a broken one shows up as missing. One that
+    // is there is told of.
+    if (failure && FileIsPresent(path)) *failure = e.message();
     return {};
   }
   TextView c = sheet;
@@ -46,8 +49,10 @@ std::shared_ptr<const Text> StyleSheets::Expansion(TextView value) {
   {
     std::lock_guard reading(sheet->mutex);
     if (!sheet->read) {
-      auto joined = std::make_shared<const Text>(ExpandStyleSheet(targetFolder_, value));
+      Text failure;
+      auto joined = std::make_shared<const Text>(ExpandStyleSheet(targetFolder_, value, &failure));
       std::lock_guard lock(mutex_);
+      if (!failure.empty()) failures_.emplace(Text(value), std::move(failure));
       if (joined->size() <= kMaxKeptUnitsOfOne && keptUnits_ + joined->size() <= kMaxKeptUnits) {
         keptUnits_ += joined->size();
         sheet->joined = joined;
@@ -58,6 +63,18 @@ std::shared_ptr<const Text> StyleSheets::Expansion(TextView value) {
     if (sheet->joined) return sheet->joined;
   }
   return std::make_shared<const Text>(ExpandStyleSheet(targetFolder_, value));
+}
+
+std::vector<Text> StyleSheets::Failures() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Text> messages;
+  for (const auto& [value, message] : failures_) messages.push_back(message);
+  return messages;
+}
+
+void StyleSheets::ForgetFailures() {
+  std::lock_guard lock(mutex_);
+  failures_.clear();
 }
 
 void StyleSheets::Clear() {

@@ -618,16 +618,20 @@ void TForm1::DeleteSelectedFiles() {
 }
 
 // The server check reads every page of the folder, selected or not: a page
-// left out of ② still shows the file. Only when some selected file is
-// linked does the user get a question.
+// left out of ② still shows the file. The user gets a question when some
+// selected file is linked, and also when some page or style sheet could not
+// be read: a file linked only from there would otherwise go unasked.
 bool TForm1::MaySendSelectedFiles(const std::vector<ListItem>& entries) {
   std::vector<Text> selected;
   for (const ListItem& item : entries) {
     if (item.selected) selected.push_back(item.name);
   }
   if (selected.empty()) return true;
-  const std::vector<FileUse> uses = FindFileUses(TargetFolder, FileListBox1->Items(), selected);
-  return uses.empty() || usedFiles_->MoveAnyway(FileUseQuestion(uses));
+  std::vector<Text> unreadable;
+  const std::vector<FileUse> uses =
+      FindFileUses(TargetFolder, FileListBox1->Items(), selected, 0, &unreadable);
+  if (uses.empty() && unreadable.empty()) return true;
+  return usedFiles_->MoveAnyway(FileUseQuestion(uses, 20, unreadable));
 }
 
 void TForm1::Edit3Change(QObject*) {}

@@ -99,8 +99,9 @@ void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& warni
 // after the rest, apart.
 void WritePlainServerWarnings(std::ostream& out, const ServerWarningGroups& warnings) {
   const std::vector<WarningGroup>& groups = warnings.groups;
-  static constexpr const char* kKindNames[] = {"",         "サーバーに無い", "パソコンの書き方",
-                                               "アンカー無し", "②が読まない", "文字コード"};
+  static constexpr const char* kKindNames[] = {"",           "サーバーに無い", "パソコンの書き方",
+                                               "アンカー無し", "②が読まない",   "文字コード",
+                                               "",             "読めない"};
   for (const bool external : {false, true}) {
     std::size_t count = 0;
     for (const WarningGroup& group : groups) {
@@ -114,12 +115,17 @@ void WritePlainServerWarnings(std::ostream& out, const ServerWarningGroups& warn
     for (const WarningGroup& group : groups) {
       for (const GroupedWarning& w : group.warnings) {
         if ((w.kind == WarningKind::kExternal) != external) continue;
-        if (!page || *page != *group.file) out << "  " << Utf8FromText(*group.file) << '\n';
+        if (!page || *page != *group.file) out << "  " << Printed(*group.file) << '\n';
         page = group.file;
+        if (w.kind == WarningKind::kUnreadable) {
+          out << "    [" << kKindNames[static_cast<int>(w.kind)] << "] " << Printed(*w.detail)
+              << '\n';
+          continue;
+        }
         out << "    " << w.line << " 行目  ";
         if (!external) out << "[" << kKindNames[static_cast<int>(w.kind)] << "] ";
-        out << Utf8FromText(*w.target);
-        if (!external) out << "  " << Utf8FromText(*w.detail);
+        out << Printed(*w.target);
+        if (!external) out << "  " << Printed(*w.detail);
         out << '\n';
       }
     }
@@ -188,6 +194,10 @@ void WriteJson(const Outcome& o, bool withSearch, std::ostream& out, unsigned th
   WriteJsonList(out, "pagesWithMissing", o.links.pagesWithMissing), out << ",\n";
   WriteJsonList(out, "missingPages", o.missingPages), out << ",\n";
   WriteJsonOptional(out, "error", o.error), out << ",\n";
+  // Only when there are some: an ordinary site's object stays as it was.
+  if (!o.styleSheetErrors.empty()) {
+    WriteJsonList(out, "styleSheetErrors", o.styleSheetErrors), out << ",\n";
+  }
   WriteJsonList(out, "unreferencedFiles", o.unreferencedFiles);
   if (withSearch) {
     out << ",\n";
@@ -221,6 +231,9 @@ void WritePlain(const Outcome& o, bool withSearch, std::ostream& out) {
         << Printed(o.links.pagesWithMissing[i]) << '\n';
   }
   if (o.error) out << "  (調査は途中で止まりました: " << Printed(*o.error) << ")\n";
+  for (const Text& failure : o.styleSheetErrors) {
+    out << "  (スタイルシートを読めませんでした: " << Printed(failure) << ")\n";
+  }
   out << '\n';
   WriteSection(out, "調査対象の中の不用ファイル", o.unreferencedFiles);
   if (withSearch) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "analysis/text_search.h"
 #include "cleanup/unreferenced_files.h"
@@ -69,9 +70,10 @@ class RecordingNotice : public MissingPageNotice {
   std::ostream& notices_;
 };
 
-// A positive count of at most a few thousand, in decimal digits.
+constexpr unsigned kMaxJobs = 4096;
+
+// A positive count of at most kMaxJobs, in decimal digits.
 bool ParseJobs(const Text& text, unsigned& jobs) {
-  constexpr unsigned kMaxJobs = 4096;
   if (text.empty() || text.size() > 4) return false;
   unsigned n = 0;
   for (char16_t c : text) {
@@ -81,6 +83,15 @@ bool ParseJobs(const Text& text, unsigned& jobs) {
   if (n == 0 || n > kMaxJobs) return false;
   jobs = n;
   return true;
+}
+
+// A folder that cannot be entered or listed, by its name and the cause; the
+// system's own failure when no cause shows on a second look.
+PlatformError FolderError(const Text& folder, TextView what, const PlatformError& failure) {
+  Text why = FolderFailureText(folder);
+  if (why.empty()) why = failure.message();
+  return PlatformError(u"フォルダ " + ShownName(AbsolutePath(folder)) + u" " + Text(what) +
+                       u"。 " + why);
 }
 
 }  // namespace
@@ -115,7 +126,8 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
       Text count;
       if (!value(count)) return std::nullopt;
       if (!ParseJobs(count, options.jobs)) {
-        usageError = u"--jobs には 1 以上の整数を指定してください: " + count;
+        usageError = u"--jobs には 1 から " + TextFromUtf8(std::to_string(kMaxJobs)) +
+                     u" までの整数を指定してください: " + count;
         return std::nullopt;
       }
     } else if (arg == u"--search") {
@@ -146,12 +158,22 @@ std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& 
 
 Outcome Run(const Options& options, std::ostream& notices) {
   Outcome outcome;
-  if (options.folder) ChangeCurrentDirectory(*options.folder);
+  if (options.folder) {
+    try {
+      ChangeCurrentDirectory(*options.folder);
+    } catch (const PlatformError& e) {
+      throw FolderError(*options.folder, u"に移れません", e);
+    }
+  }
   outcome.targetFolder = CurrentDirectory();
   // One reading of the folder gives the pages and the files for ③: nothing
   // that the runner does in between changes the folder.
-  std::vector<std::vector<Text>> listed =
-      ListFolderFiles(outcome.targetFolder, std::vector<Text>{kPageMask, options.mask});
+  std::vector<std::vector<Text>> listed;
+  try {
+    listed = ListFolderFiles(outcome.targetFolder, std::vector<Text>{kPageMask, options.mask});
+  } catch (const PlatformError& e) {
+    throw FolderError(outcome.targetFolder, u"の中を読めません", e);
+  }
   outcome.pages = std::move(listed[0]);
   // ③ never lists a page: they need not wait for it.
   std::erase_if(listed[1], [](const Text& name) { return IsPageName(name); });
@@ -177,6 +199,7 @@ Outcome Run(const Options& options, std::ostream& notices) {
     run.AlsoRead(serverCheck.get());
   }
   RunStep(outcome.error, [&] { run.CheckSelectedPages(pages); });
+  outcome.styleSheetErrors = run.UnreadableStyleSheets();
   RunStep(outcome.listingError, [&] {
     outcome.unreferencedFiles = ListUnreferencedFiles(listed[1], outcome.links.linkTargets);
   });
@@ -197,6 +220,10 @@ Outcome Run(const Options& options, std::ostream& notices) {
 
 int ExitStatus(const Outcome& outcome) {
   if (outcome.error || outcome.listingError || outcome.searchError) return 2;
+  if (!outcome.styleSheetErrors.empty()) return 2;
+  // A page that the second reading could not read is a failure too: the
+  // check is not the whole site's.
+  if (outcome.serverWarnings && AnyUnreadable(outcome.serverWarnings->groups)) return 2;
   if (!outcome.links.missingTargets.empty() || !outcome.missingPages.empty()) return 1;
   if (outcome.serverWarnings) {
     for (const WarningGroup& group : outcome.serverWarnings->groups) {
@@ -242,6 +269,18 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
     }
     for (const auto* failure : {&outcome.error, &outcome.listingError, &outcome.searchError}) {
       if (*failure) err << "htmllinkcheck-cli: " << Utf8FromText(ShownName(**failure)) << '\n';
+    }
+    for (const Text& failure : outcome.styleSheetErrors) {
+      err << "htmllinkcheck-cli: " << Utf8FromText(ShownName(failure)) << '\n';
+    }
+    if (outcome.serverWarnings) {
+      for (const WarningGroup& group : outcome.serverWarnings->groups) {
+        for (const GroupedWarning& w : group.warnings) {
+          if (w.kind == WarningKind::kUnreadable) {
+            err << "htmllinkcheck-cli: " << Utf8FromText(ShownName(*w.detail)) << '\n';
+          }
+        }
+      }
     }
     const int status = ExitStatus(outcome);
     if (keep) *keep = std::move(results);

@@ -31,6 +31,9 @@ struct Outcome {
   LinkResults links;
   std::vector<Text> missingPages;
   std::optional<Text> error;  // the failure that ended the link check
+  // The style sheets that the link check found but could not read; their
+  // links were judged as any, unread.
+  std::vector<Text> styleSheetErrors;
   std::vector<Text> unreferencedFiles;
   std::optional<Text> listingError;
   std::vector<Text> searchHits;
@@ -55,7 +58,8 @@ Outcome Run(const Options& options, std::ostream& notices);
 
 /// 0 when nothing is missing, 1 when a target or a page is missing (or,
 /// with --server-check, a warning of what breaks on the server), 2 on a
-/// failure.
+/// failure: a step that stopped, a style sheet or (with --server-check) a
+/// page that could not be read.
 int ExitStatus(const Outcome& outcome);
 
 /// The whole runner: arguments in, report on `out`, notices and errors on

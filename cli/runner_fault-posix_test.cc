@@ -14,6 +14,7 @@
 
 #include "cli/runner.h"
 #include "cli/runner_test_support.h"
+#include "platform/file_system.h"
 #include "test_support/address_space.h"
 #include "test_support/temp_folder.h"
 #include "test_support/unprivileged_user.h"
@@ -76,7 +77,7 @@ TEST(RunnerFaultTest, PageWithoutReadPermissionIsAFailureAfterWhatWasFiled) {
   EXPECT_TRUE(Has(r.out, "\"searchError\": \"" + opening)) << r.out;
 }
 
-TEST(RunnerFaultTest, FolderWithoutReadPermissionIsAnIoError) {
+TEST(RunnerFaultTest, FolderWithoutReadPermissionIsAFailureThatSaysSo) {
   TempFolder site;
   site.Write("closed/index.htm", "x");
   std::filesystem::permissions(site.path() / "closed",
@@ -89,7 +90,10 @@ TEST(RunnerFaultTest, FolderWithoutReadPermissionIsAnIoError) {
   const Result& r = *run;
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.out.empty()) << r.out;
-  EXPECT_TRUE(Has(r.err, "htmllinkcheck-cli: I/O エラー 13")) << r.err;
+  EXPECT_TRUE(Has(r.err, "htmllinkcheck-cli: フォルダ " +
+                             Utf8FromText(AbsolutePath(site.Join("closed"))) +
+                             " の中を読めません。 アクセスが拒否されました\n"))
+      << r.err;
 }
 
 TEST(RunnerFaultTest, NamesOfEveryKindInTheOutput) {

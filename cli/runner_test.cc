@@ -6,6 +6,7 @@
 
 #include "cli/report.h"
 #include "cli/runner_test_support.h"
+#include "platform/file_system.h"
 #include "test_support/temp_folder.h"
 
 namespace hlc::cli {
@@ -93,7 +94,21 @@ TEST_F(RunnerTest, UsageMistakesAndMissingFolder) {
   }
   Result r = RunCli({site_.Join("nope")});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("I/O エラー"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("htmllinkcheck-cli: フォルダ " + Utf8FromText(AbsolutePath(site_.Join("nope"))) +
+                       " に移れません。 見つかりません\n"),
+            std::string::npos)
+      << r.err;
+  site_.Write("file.txt", "x");
+  r = RunCli({site_.Join("file.txt")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("file.txt に移れません。 フォルダではありません\n"), std::string::npos) << r.err;
+  for (const char16_t* count : {u"0", u"4097", u"99999", u"x"}) {
+    r = RunCli({u"--jobs", count});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--jobs には 1 から 4096 までの整数を指定してください: " + Utf8FromText(count)),
+              std::string::npos)
+        << r.err;
+  }
   EXPECT_EQ(RunCli({u"--help"}).status, 0);
 }
 

@@ -246,6 +246,18 @@ std::string ReadWholeFile(const Text& path) {
   return bytes;
 }
 
+BrokenLink BrokenLinkAt(const Text& path) {
+  struct stat info;
+  if (StatPath(path, info, /*followLinks=*/false) != Query::kFound || !S_ISLNK(info.st_mode)) {
+    return BrokenLink::kNone;
+  }
+  auto native = posix::NativePath(path);
+  if (::stat(native->c_str(), &info) == 0) return BrokenLink::kNone;
+  if (errno == ELOOP) return BrokenLink::kLoop;
+  if (errno == ENOENT || errno == ENOTDIR) return BrokenLink::kDangling;
+  return BrokenLink::kNone;
+}
+
 Text FolderFailureText(const Text& path) {
   auto native = posix::NativePath(path);
   if (!native || native->find('\0') != std::string::npos) return SystemErrorText(EINVAL);

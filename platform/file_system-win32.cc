@@ -165,6 +165,17 @@ std::string ReadWholeFile(const Text& path) {
   return bytes;
 }
 
+BrokenLink BrokenLinkAt(const Text& path) {
+  if (HoldsNul(path)) return BrokenLink::kNone;
+  const DWORD own = GetFileAttributesW(WideChars(path));
+  if (own == kNoAttributes || (own & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return BrokenLink::kNone;
+  if (FollowedAttributes(path) != kNoAttributes) return BrokenLink::kNone;
+  const DWORD code = GetLastError();
+  if (code == ERROR_CANT_RESOLVE_FILENAME) return BrokenLink::kLoop;
+  if (IsNotFound(code)) return BrokenLink::kDangling;
+  return BrokenLink::kNone;
+}
+
 Text FolderFailureText(const Text& path) {
   if (HoldsNul(path)) return WindowsErrorText(ERROR_INVALID_NAME);
   DWORD attributes = FollowedAttributes(path);

@@ -50,6 +50,14 @@ inline constexpr std::size_t kMaxReadFileBytes = std::size_t{128} << 20;
 /// a FileOpenError that says so, as does any other failure.
 std::string ReadWholeFile(const Text& path);
 
+/// What a symbolic link at `path` leads to, when it leads nowhere.
+enum class BrokenLink { kNone, kDangling, kLoop };
+
+/// kDangling for a symbolic link (or other name surrogate) whose target is
+/// not there, kLoop for one that leads back to itself or too deep; kNone for
+/// anything else, a link that works or no link at all.
+BrokenLink BrokenLinkAt(const Text& path);
+
 /// Why the folder `path` cannot be entered or listed, in Japanese, for a
 /// message that names it (not found, access denied, not a folder, a link
 /// that loops...); empty when nothing is found wrong with it now.

@@ -94,6 +94,12 @@ bool JudgeLink(const Visit& v, TextPool& texts, std::vector<GroupedWarning>& out
       if (found.otherCase) {
         warn(WarningKind::kMissingOnServer,
              url.path + u": " + *found.otherCase + u" しかありません (大文字・小文字が違います)");
+      } else if (found.brokenLink == BrokenLink::kDangling) {
+        warn(WarningKind::kMissingOnServer,
+             url.path + u" は、リンク先の無いシンボリックリンクです");
+      } else if (found.brokenLink == BrokenLink::kLoop) {
+        warn(WarningKind::kMissingOnServer,
+             url.path + u" は、循環するシンボリックリンクです (リンク先がありません)");
       } else if (!found.found) {
         warn(WarningKind::kMissingOnServer, url.path + u" がありません");
       } else {

@@ -129,16 +129,27 @@ void KeepWalkedLinksOnly(PageReading& reading) {
   std::vector<Text>().swap(reading.links.anchors);  // their hashes are kept
 }
 
+// A page that could not be read: nothing of it but why.
+void LeaveUnread(PageReading& reading, const Text& why) noexcept {
+  reading = PageReading();
+  try {
+    reading.failure = why;
+  } catch (const std::exception&) {
+    // No room for the text: the page still counts as not read.
+  }
+}
+
 }  // namespace
 
 LinkWalk::LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads,
-                   VisitLink visit, FileDone fileDone, bool judgeAsRead)
+                   VisitLink visit, FileDone fileDone, Unreadable unreadable, bool judgeAsRead)
     : folder_(folder),
       pages_(pages),
       site_(folder),
       threads_(threads > 0 ? threads : HardwareThreads()),
       visit_(std::move(visit)),
       fileDone_(std::move(fileDone)),
+      unreadable_(std::move(unreadable)),
       judgeAsRead_(judgeAsRead),
       anchors_(pages.size()) {
   for (std::size_t i = 0; i < pages_.size(); ++i) pageIndex_.emplace(pages_[i], i);
@@ -165,8 +176,23 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
       }
       KeepWalkedLinksOnly(reading);
     }
+  } catch (const PlatformError& e) {
+    LeaveUnread(reading, e.message());
+  } catch (const PageParseFailure& e) {
+    Text why;
+    try {
+      why = u"ファイル " + AbsolutePath(site_.SystemPath(name)) + u" は読めません。 " +
+            e.reason() + u" ";
+    } catch (const std::exception&) {
+    }
+    LeaveUnread(reading, why);
   } catch (const std::exception&) {
-    reading = PageReading();
+    Text why;  // left empty when even this does not fit: out of memory
+    try {
+      why = FileTooLargeError(AbsolutePath(site_.SystemPath(name))).message();
+    } catch (const std::exception&) {
+    }
+    LeaveUnread(reading, why);
   }
 }
 
@@ -197,9 +223,24 @@ void LinkWalk::Run(std::size_t first) {
 }
 
 void LinkWalk::Walk(std::size_t i, PageReading& reading) {
+  // Pages that the caller passed over (not there when it looked, or with no
+  // room for their reading) are read here, in their place: each page is
+  // walked, or said to be unreadable, whoever read the others.
+  for (std::size_t j = nextPage_; j < i; ++j) {
+    PageReading own;
+    Read(pages_[j], nullptr, own);
+    WalkRead(j, own);
+  }
+  WalkRead(i, reading);
+}
+
+void LinkWalk::WalkRead(std::size_t i, PageReading& reading) {
   walking_ = i;
   nextPage_ = i + 1;
-  if (!reading.read) return;
+  if (!reading.read) {
+    unreadable_(pages_[i], reading.failure.empty() ? Text(kOutOfMemoryMessage) : reading.failure);
+    return;
+  }
   anchors_[i] = std::move(reading.anchors);
   const Text& name = pages_[i];
   if (reading.warnings) {
@@ -257,14 +298,40 @@ std::optional<bool> LinkWalk::HasAnchor(std::size_t page, std::uint64_t hash) co
 }
 
 void LinkWalk::WalkSheet(const Text& path, const FoundLink& from) {
+  // Depth first, each sheet before the sheets it links, in their order, as
+  // a walk by calls would go; the sheets still to walk are kept here rather
+  // than on the call stack, which a long chain of @import would overflow.
+  // A sheet is walked once: a loop ends at the first sheet met again.
+  struct Pending {
+    Text path;
+    FoundLink from;
+  };
+  std::vector<Pending> pending;
+  pending.push_back({path, from});
+  while (!pending.empty()) {
+    Pending next = std::move(pending.back());
+    pending.pop_back();
+    const std::size_t before = pending.size();
+    WalkOneSheet(next.path, next.from, [&](const Text& nestedPath, const FoundLink& link) {
+      pending.push_back({nestedPath, link});
+    });
+    // Pushed in their order, walked in their order.
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end());
+  }
+}
+
+template <typename Nested>
+void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, Nested nested) {
   const auto [walked, first] = walkedSheets_.insert(path);
   if (!first) return;
   Text css;
   try {
     css = LoadPageText(site_.SystemPath(path)).text;
-  } catch (const PlatformError&) {
+  } catch (const PlatformError& e) {
+    unreadable_(*walked, e.message());
     return;
   } catch (const std::bad_alloc&) {
+    unreadable_(*walked, FileTooLargeError(AbsolutePath(site_.SystemPath(path))).message());
     return;
   }
   // The link check reads a sheet only through an href it reads.
@@ -273,7 +340,6 @@ void LinkWalk::WalkSheet(const Text& path, const FoundLink& from) {
     checkNames = CheckSheetNames(folder_, from.value);
   }
   const Text base = FolderOf(path);
-  std::vector<std::pair<Text, FoundLink>> nested;
   for (FoundLink& link : ReadStyleUrls(css)) {
     link.readByCheck =
         std::find(checkNames.begin(), checkNames.end(), link.value) != checkNames.end();
@@ -281,10 +347,9 @@ void LinkWalk::WalkSheet(const Text& path, const FoundLink& from) {
     const SiteFiles::Lookup* found =
         url.kind == ServerUrl::Kind::kLocal ? &site_.Find(url.path) : nullptr;
     visit_({path, link, url, found, true, false});
-    if (IsSheet(link, url, found)) nested.emplace_back(url.path, link);
+    if (IsSheet(link, url, found)) nested(url.path, link);
   }
   fileDone_(*walked, nullptr);
-  for (const auto& [nestedPath, link] : nested) WalkSheet(nestedPath, link);
 }
 
 PageReading::ReaderShare& LinkWalk::FreeSpentReadingsAndGetShare(PageReading& reading) {

@@ -36,6 +36,7 @@ std::uint64_t AnchorHash(TextView name);
 /// One page as a reading thread leaves it for the walk.
 struct PageReading : PageReadingHook::Reading {
   bool read = false;
+  Text failure;  // when not read: why, as the user is told it
   PageLinks links;
   std::vector<ServerUrl> urls;  // one for each link
   // For each link to the folder's own files, what is there.
@@ -71,13 +72,16 @@ class LinkWalk {
  public:
   using VisitLink = std::function<void(const Visit&)>;
   using FileDone = std::function<void(const Text& file, PageReading* page)>;
+  using Unreadable = std::function<void(const Text& file, const Text& message)>;
 
   /// `visit` for each link, or for a page that was judged as it was read
   /// (`judgeAsRead`), only for the links with a fragment still to look for;
   /// `fileDone` after each page or sheet, with its name (which stays as
-  /// long as the walk) and, for a page, its reading, which it may take from.
+  /// long as the walk) and, for a page, its reading, which it may take from;
+  /// `unreadable` in its place for a page or sheet that could not be read,
+  /// with the message that says why.
   LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads, VisitLink visit,
-           FileDone fileDone, bool judgeAsRead);
+           FileDone fileDone, Unreadable unreadable, bool judgeAsRead);
 
   /// The first page that is not walked yet, nor passed over.
   std::size_t nextPage() const { return nextPage_; }
@@ -87,7 +91,7 @@ class LinkWalk {
 
   /// Reads the page `name`: `page` when the caller loaded it, else from
   /// disk. A page that cannot be read, or whose reading does not fit in
-  /// memory, is passed over: nothing escapes. On any thread.
+  /// memory, is left unread with the reason: nothing escapes. On any thread.
   void Read(const Text& name, const PageText* page, PageReading& reading) noexcept;
 
   /// Reads and walks the pages from `first` on.
@@ -95,7 +99,7 @@ class LinkWalk {
 
   /// Walks page `i`, read elsewhere, and takes its reading. Pages are
   /// walked in list order; the ones between the last walked and `i` are
-  /// passed over.
+  /// read and walked first, on this thread.
   void Walk(std::size_t i, PageReading& reading);
 
   /// Whether the page at `path` has an id or name `name`, as far as the
@@ -113,7 +117,11 @@ class LinkWalk {
   std::optional<bool> HasAnchor(std::size_t page, std::uint64_t hash) const;
 
  private:
+  // Walk for page `i` alone.
+  void WalkRead(std::size_t i, PageReading& reading);
   void WalkSheet(const Text& path, const FoundLink& from);
+  template <typename Nested>
+  void WalkOneSheet(const Text& path, const FoundLink& from, Nested nested);
   // Lets go of this thread's spent readings; gives the thread's share, to
   // read `reading` in.
   PageReading::ReaderShare& FreeSpentReadingsAndGetShare(PageReading& reading);
@@ -125,6 +133,7 @@ class LinkWalk {
   unsigned threads_;
   VisitLink visit_;
   FileDone fileDone_;
+  Unreadable unreadable_;
   bool judgeAsRead_;
   std::vector<std::optional<AnchorSet>> anchors_;  // of the pages walked
   std::size_t walking_ = 0;                        // the page walked now

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,6 +91,73 @@ void SplitStartTag(std::string_view bytes, std::size_t begin, std::size_t end,
     }
     out.push_back(attribute);
   }
+}
+
+// Where the start tag that `begin` opens closes: its first ">" outside a
+// quoted value, read as SplitStartTag reads it; npos when none is before
+// `limit`.
+std::size_t StartTagClose(std::string_view bytes, std::size_t begin, std::size_t limit) {
+  limit = std::min(limit, bytes.size());
+  std::size_t p = begin + 1;
+  while (p < limit && !IsBlankByte(bytes[p]) && bytes[p] != '/' && bytes[p] != '>') ++p;
+  while (p < limit) {
+    if (bytes[p] == '>') return p;
+    if (IsBlankByte(bytes[p]) || bytes[p] == '/') {
+      ++p;
+      continue;
+    }
+    const std::size_t nameStart = p;
+    while (p < limit && !IsBlankByte(bytes[p]) && bytes[p] != '=' && bytes[p] != '/' &&
+           bytes[p] != '>') {
+      ++p;
+    }
+    if (p == nameStart && bytes[p] == '=') ++p;
+    std::size_t q = p;
+    while (q < limit && IsBlankByte(bytes[q])) ++q;
+    if (q < limit && bytes[q] == '=') {
+      ++q;
+      while (q < limit && IsBlankByte(bytes[q])) ++q;
+      if (q < limit && (bytes[q] == '"' || bytes[q] == '\'')) {
+        const char quote = bytes[q++];
+        while (q < limit && bytes[q] != quote) ++q;
+        p = q + 1;
+      } else {
+        while (q < limit && !IsBlankByte(bytes[q]) && bytes[q] != '>') ++q;
+        p = q;
+      }
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Whether `lower` (a tag's name as the parser gives it) follows at `at`, in
+// some case, as a whole name.
+bool TagNameAt(std::string_view bytes, std::size_t at, std::string_view lower) {
+  if (bytes.size() - at < lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    char c = bytes[at + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  const std::size_t after = at + lower.size();
+  return after == bytes.size() || IsBlankByte(bytes[after]) || bytes[after] == '/' ||
+         bytes[after] == '>';
+}
+
+// Where the start tag `tag` that the parser has just read begins: the last
+// "<" with the tag's name after `from` whose tag, read with its quotes,
+// runs on to `end`, where the parser stands. A "<" in a quoted value, in
+// text, or in a comment or tag that closed before, does not begin it.
+std::size_t StartTagBegin(std::string_view bytes, std::string_view tag, std::size_t from,
+                          std::size_t end) {
+  if (end == 0 || from >= end) return std::string_view::npos;
+  for (std::size_t k = bytes.rfind('<', end - 1); k != std::string_view::npos && k >= from;
+       k = k == 0 ? std::string_view::npos : bytes.rfind('<', k - 1)) {
+    if (!TagNameAt(bytes, k + 1, tag)) continue;
+    const std::size_t close = StartTagClose(bytes, k, end);
+    if (close == std::string_view::npos || close + 1 >= end) return k;
+  }
+  return std::string_view::npos;
 }
 
 // Whether `raw` is `lower` (in lower case, as the parser gives names) in
@@ -245,6 +313,10 @@ class PageReader {
   PageLinks Read() {
     static std::once_flag initialized;
     std::call_once(initialized, [] { xmlInitParser(); });
+    // libxml2 writes what it cannot report to a handler to standard error,
+    // through this thread's generic handler: nothing of it goes there.
+    // What ends a reading is told by the parser's last error below.
+    xmlSetGenericErrorFunc(nullptr, &PageReader::Silent);
     ParserPtr own;
     htmlParserCtxtPtr ctxt = nullptr;
     if (scratch_ != nullptr) {
@@ -281,8 +353,19 @@ class PageReader {
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOIMPLIED);
     htmlParseDocument(ctxt);
+    const int stop = ctxt->lastError.code;
+    const std::string stopText = stop == XML_ERR_INTERNAL_ERROR && ctxt->lastError.message
+                                     ? std::string(ctxt->lastError.message) : std::string();
     // The copy goes now; the context stays for the next page.
     if (!own) htmlCtxtReset(ctxt);
+    // A reading that the parser gave up is no reading of the page.
+    if (stop == XML_ERR_NO_MEMORY) throw std::bad_alloc();
+    if (stop == XML_ERR_INTERNAL_ERROR) {
+      std::string why = stopText;
+      while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+      throw PageParseFailure(u"HTML の読み取りが途中で止まりました (libxml2: " +
+                             TextFromUtf8(why) + u")");
+    }
     std::sort(links_.anchors.begin(), links_.anchors.end());
     links_.anchors.erase(std::unique(links_.anchors.begin(), links_.anchors.end()),
                          links_.anchors.end());
@@ -315,6 +398,8 @@ class PageReader {
     return consumed < 0 ? bytes_.size() : static_cast<std::size_t>(consumed);
   }
 
+  static void Silent(void*, const char*, ...) {}
+
   static void StartElement(void* data, const xmlChar* name, const xmlChar** atts) {
     static_cast<PageReader*>(data)->OnStartElement(reinterpret_cast<const char*>(name), atts);
   }
@@ -345,9 +430,12 @@ class PageReader {
     if (!atts) return;
     // The start tag's bytes: the parser stands at its closing ">".
     const std::size_t end = std::min(Offset(), bytes_.size());
-    const std::size_t begin = end == 0 ? std::string_view::npos : bytes_.rfind('<', end - 1);
+    const std::size_t begin = StartTagBegin(bytes_, tag, tagsFrom_, end);
     raw_.clear();
-    if (begin != std::string_view::npos) SplitStartTag(bytes_, begin, end, raw_);
+    if (begin != std::string_view::npos) {
+      SplitStartTag(bytes_, begin, end, raw_);
+      tagsFrom_ = begin + 1;
+    }
     std::size_t nextRaw = 0;
 
     // The slots of earlier tags are used again, and their texts' room.
@@ -380,6 +468,7 @@ class PageReader {
   std::vector<std::size_t> newlines_;  // the offsets of its line breaks
   std::vector<TagAttribute> attributes_;  // of the start tag at hand, kept from tag to tag
   std::vector<RawAttribute> raw_;
+  std::size_t tagsFrom_ = 0;  // where the next start tag is looked for
   Scratch* scratch_ = nullptr;  // taken for this reader
   htmlParserCtxtPtr ctxt_ = nullptr;
   bool inStyle_ = false;

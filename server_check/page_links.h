@@ -8,6 +8,7 @@
 // values read is in url_attributes.h; style sheet text in style_urls.h.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,8 +62,20 @@ class PageLinksRoom {
   std::unique_ptr<Scratch> scratch_;
 };
 
+/// Why the parser gave a page up, for a message that names the page.
+class PageParseFailure : public std::exception {
+ public:
+  explicit PageParseFailure(Text reason) : reason_(std::move(reason)) {}
+  const Text& reason() const { return reason_; }
+  const char* what() const noexcept override { return "page parse failure"; }
+
+ private:
+  Text reason_;
+};
+
 /// Reads `pageText` (a page as page loading gives it), in `room` when the
-/// caller keeps one.
+/// caller keeps one. Fails with PageParseFailure when the parser gives the
+/// page up, with std::bad_alloc when it runs out of memory.
 PageLinks ReadPageLinks(TextView pageText, PageLinksRoom* room = nullptr);
 
 }  // namespace hlc

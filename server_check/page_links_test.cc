@@ -146,11 +146,12 @@ TEST(ReadPageLinks, LongTextBetweenTags) {
                                           "14 src [src=\"] 3.gif read",
                                           "15 src [src=\"] 4.gif read",
                                       }));
-  // The "<" in the value is taken for the tag's start, as in a short page.
+  // A "<" in a quoted value is not the tag's start, however far from it.
   const std::string value = "<p>" + words + "</p><a href=\"x.htm?a>" + words + "<b\">a</a>" +
                             words + "<img src=\"5.gif\">";
   EXPECT_EQ(Rows(Read(value.c_str())),
-            (std::vector<std::string>{"3 href [] x.htm?a>" + Utf8FromText(ToLineForm(T(words))) + "<b",
+            (std::vector<std::string>{"2 href [href=\"] x.htm?a>" + Utf8FromText(ToLineForm(T(words))) +
+                                          "<b read",
                                       "4 src [src=\"] 5.gif read"}));
 }
 
@@ -310,8 +311,16 @@ TEST(ReadPageLinks, TrickyPages) {
        "1 src [src=] w5.gif source=0\n4 href [href=] w6.htm source=0\n"},
       {"<body><p><img a\"b=1 alt=c src=w7.gif><img alt=d 1x src=w8.gif><p align=center id=pp>",
        "1 src [src=] w7.gif source=0\n1 src [src=] w8.gif source=0\n#pp\n"},
+      {"<body><img src=\"a<b.gif\"><a href='x>y.htm' title=\"<img src=q.gif>\">t</a>",
+       "1 src [src=\"] a<b.gif read source=0\n1 href [href='] x>y.htm source=0\n"},
+      {"<body><p>a < b > c <img alt=\"<img\" src=\"lt.gif\"><!-- <img src=c.gif> --><img src='>.gif'>",
+       "1 src [src=\"] lt.gif read source=0\n1 src [src='] >.gif source=0\n"},
+      {"<body><i src=\"\"f=<>",
+       "1 src [src=\"]  read source=0\n"},
+      {"<body><i src=\"\"f=<><p>later text <img src=later.gif>",
+       "1 src [src=\"]  read source=0\n1 src [src=] later.gif source=0\n"},
       {"<body><p><img src=w9.gif alt=\"unterminated><p id=after>",
-       "1 src [] w9.gif source=0\n"},
+       "1 src [src=] w9.gif source=0\n"},
       {"<body><p><td width=1><table border=0><a href=#pp>x</a><img data-x=1 srcset=\"s.gif 1x\">",
        "1 href [href=] #pp source=0\n1 srcset [srcset=\"] s.gif source=0\n"},
   };

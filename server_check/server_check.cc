@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/file_system.h"
 #include "server_check/judge_link.h"
 #include "server_check/link_walk.h"
 #include "server_check/server_url.h"
@@ -21,6 +22,15 @@ Text LineText(int line) { return TextFromUtf8(std::to_string(line)); }
 bool BreaksOnServer(WarningKind kind) {
   return kind == WarningKind::kMissingOnServer || kind == WarningKind::kLocalPath ||
          kind == WarningKind::kMissingFragment;
+}
+
+bool AnyUnreadable(const std::vector<WarningGroup>& groups) {
+  for (const WarningGroup& group : groups) {
+    for (const GroupedWarning& w : group.warnings) {
+      if (w.kind == WarningKind::kUnreadable) return true;
+    }
+  }
+  return false;
 }
 
 std::vector<ServerWarning> ServerWarningGroups::All() const {
@@ -44,7 +54,12 @@ struct ServerCheckRun::State {
         walk(
             folder, pages, threads, [this](const Visit& v) { OnVisit(v); },
             [this](const Text& file, PageReading* page) { OnFileDone(file, page); },
-            true) {}
+            [this](const Text& file, const Text& why) { OnUnreadable(file, why); }, true) {}
+
+  void OnUnreadable(const Text& file, const Text& why) {
+    TextPool& texts = walk.texts();
+    groups.push_back({&file, {{0, WarningKind::kUnreadable, texts.Of(Text()), texts.Of(why)}}});
+  }
 
   void OnVisit(const Visit& v) {
     if (!v.judged && !JudgeLink(v, walk.texts(), sheetGroup)) return;
@@ -132,7 +147,8 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
 }
 
 std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,
-                                  const std::vector<Text>& files, unsigned threads) {
+                                  const std::vector<Text>& files, unsigned threads,
+                                  std::vector<Text>* unreadable) {
   std::unordered_multimap<Text, const Text*> byFoldedName;
   for (const Text& file : files) byFoldedName.emplace(LowerCaseText(file), &file);
   std::vector<FileUse> uses;
@@ -147,18 +163,36 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
         auto [from, to] = byFoldedName.equal_range(LowerCaseText(v.url.path));
         for (auto it = from; it != to; ++it) uses.push_back({*it->second, v.file, v.link.line});
       },
-      [](const Text&, PageReading*) {}, false);
+      [](const Text&, PageReading*) {},
+      [&](const Text& file, const Text&) {
+        if (unreadable) unreadable->push_back(file);
+      },
+      false);
   walk.Run();
   return uses;
 }
 
-Text FileUseQuestion(const std::vector<FileUse>& uses, std::size_t lineLimit) {
-  Text text = u"選択したファイルのうち次のものは、ページからリンクされています。\n\n";
-  for (std::size_t i = 0; i < uses.size() && i < lineLimit; ++i) {
-    text += uses[i].file + u"  (" + uses[i].page + u" " + LineText(uses[i].line) + u" 行目)\n";
+Text FileUseQuestion(const std::vector<FileUse>& uses, std::size_t lineLimit,
+                     const std::vector<Text>& unreadable) {
+  auto more = [](std::size_t n) { return u"ほか " + TextFromUtf8(std::to_string(n)) + u" 件"; };
+  Text text;
+  if (!uses.empty()) {
+    text += u"選択したファイルのうち次のものは、ページからリンクされています。\n\n";
+    for (std::size_t i = 0; i < uses.size() && i < lineLimit; ++i) {
+      text += ShownName(uses[i].file) + u"  (" + ShownName(uses[i].page) + u" " +
+              LineText(uses[i].line) + u" 行目)\n";
+    }
+    if (uses.size() > lineLimit) text += more(uses.size() - lineLimit) + u"\n";
   }
-  if (uses.size() > lineLimit) {
-    text += u"ほか " + TextFromUtf8(std::to_string(uses.size() - lineLimit)) + u" 件\n";
+  if (!unreadable.empty()) {
+    if (!text.empty()) text += u"\n";
+    text += u"次のページ・スタイルシートは読めなかったため、その中のリンクは調べていません。"
+            u"選択したファイルがそこからリンクされていても、ここには挙がりません: ";
+    for (std::size_t i = 0; i < unreadable.size() && i < lineLimit; ++i) {
+      text += (i ? u"、" : u"") + ShownName(unreadable[i]);
+    }
+    if (unreadable.size() > lineLimit) text += u"、" + more(unreadable.size() - lineLimit);
+    text += u"\n";
   }
   text += u"\nそれでもごみ箱に移動しますか?";
   return text;

@@ -27,10 +27,15 @@ enum class WarningKind {
   kNotReadByCheck = 4,   // the link check's scans pass this link by
   kCharset = 5,          // declared otherwise than the page was read
   kExternal = 6,         // another site: listed, not judged
+  kUnreadable = 7,       // the page or sheet could not be read: why, in the detail
 };
 
 /// Kinds 1 to 3: what breaks on the server.
 bool BreaksOnServer(WarningKind kind);
+
+/// Whether the warnings hold a page or style sheet that could not be read:
+/// the check of the others is then not the whole site's.
+bool AnyUnreadable(const std::vector<struct WarningGroup>& groups);
 
 struct ServerWarning {
   Text page;  // the page or style sheet that holds the link, folder-relative
@@ -70,8 +75,9 @@ struct ServerWarningGroups {
 
 /// The warnings for `pages` (names of files of `folder`), grouped by the
 /// page or style sheet that holds them, in page order and line order. A page
-/// that cannot be read is passed over. `threads` 0: as many as the process
-/// may run at once.
+/// or sheet that cannot be read has a group of its own, in its place, with
+/// one kUnreadable warning (line 0) that says why. `threads` 0: as many as
+/// the process may run at once.
 std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
                                           unsigned threads = 0);
 
@@ -108,12 +114,18 @@ struct FileUse {
 };
 
 /// Which of `files` (bare names in `folder`) the pages link to, letter case
-/// aside, in page order.
+/// aside, in page order. The pages and style sheets that could not be read,
+/// whose uses are then unknown, go to `unreadable` (folder-relative, in the
+/// order met) when it is given.
 std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,
-                                  const std::vector<Text>& files, unsigned threads = 0);
+                                  const std::vector<Text>& files, unsigned threads = 0,
+                                  std::vector<Text>* unreadable = nullptr);
 
 /// The question before moving used files to the trash: one line per use up
-/// to `lineLimit`, then "ほか N 件".
-Text FileUseQuestion(const std::vector<FileUse>& uses, std::size_t lineLimit = 20);
+/// to `lineLimit`, then "ほか N 件"; when some pages or style sheets could
+/// not be read, a line that names them (up to `lineLimit` of them), for the
+/// uses listed may then not be all.
+Text FileUseQuestion(const std::vector<FileUse>& uses, std::size_t lineLimit = 20,
+                     const std::vector<Text>& unreadable = {});
 
 }  // namespace hlc

@@ -125,7 +125,9 @@ SiteFiles::Lookup SiteFiles::Search(TextView path) {
     start = slash + 1;
   }
   if (exact) {
-    result.found = true;
+    // Listed among the files, a link that leads nowhere serves nothing.
+    result.brokenLink = wantFolder ? BrokenLink::kNone : BrokenLinkAt(SystemPath(onDisk));
+    result.found = result.brokenLink == BrokenLink::kNone;
     result.isFolder = wantFolder;
   } else {
     result.otherCase = std::make_unique<const Text>(onDisk + (wantFolder ? u"/" : u""));

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/file_system.h"
 #include "platform/text.h"
 #include "server_check/path_table.h"
 
@@ -35,6 +36,8 @@ class SiteFiles {
     /// text in each.
     std::unique_ptr<const Text> otherCase;
     bool isFolder = false;
+    /// When not found: listed, but a symbolic link that leads nowhere.
+    BrokenLink brokenLink = BrokenLink::kNone;
   };
 
   /// `path`: folder-relative, "/" between levels, a folder ending in "/";
