@@ -137,7 +137,7 @@ TEST_F(FileSystemWin32Test, ReadingSharesWithReadersButNotWithWritersWin32) {
   EXPECT_EQ(ReadWholeFile(path), "<html>");
 }
 
-TEST_F(FileSystemWin32Test, FileTooLargeForMemoryIsTheFileOpenErrorAndLeavesNoHandleWin32) {
+TEST_F(FileSystemWin32Test, FileOverTheLimitIsRefusedByItsSizeAndLeavesNoHandleWin32) {
   // A sparse file of a terabyte: more than any memory here, nothing on disk.
   const Text path = dir_.Join("huge.htm");
   HANDLE file = CreateFileW(WideChars(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
@@ -150,13 +150,20 @@ TEST_F(FileSystemWin32Test, FileTooLargeForMemoryIsTheFileOpenErrorAndLeavesNoHa
   ASSERT_TRUE(SetEndOfFile(file));
   CloseHandle(file);
 
-  EXPECT_EQ(OpenFailure(path), u"ファイル " + path + u" は開けません。 メモリが足りないため読み込めません ");
+  EXPECT_EQ(OpenFailure(path), u"ファイル " + path + u" は開けません。 128 MB を超えているため読み込みません ");
   // The handle went: the file opens for this process alone and can go.
   HANDLE alone = CreateFileW(WideChars(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(alone, INVALID_HANDLE_VALUE) << GetLastError();
   if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
   EXPECT_TRUE(DeleteFileW(WideChars(path))) << GetLastError();
+}
+
+// A device is opened, as any name is, but never read.
+TEST_F(FileSystemWin32Test, DeviceIsNotReadWin32) {
+  const Text device = u"\\\\.\\NUL";
+  EXPECT_EQ(OpenFailure(device), u"ファイル " + AbsolutePath(device) +
+                                     u" は開けません。 通常のファイルではありません (デバイス・パイプなど) ");
 }
 
 TEST_F(FileSystemWin32Test, AbsolutePathIsTheSystemsFullPathWin32) {
