@@ -125,6 +125,20 @@ TEST(RunnerFaultTest, NamesOfEveryKindInTheOutput) {
       << r.out;
 }
 
+// A "\\" in a page's name prints as "\\" in every block, the server
+// check's warnings too.
+TEST(RunnerFaultTest, BackslashInAPageNamePrintsTheSameInEveryBlock) {
+  TempFolder site;
+  site.Write("x\\y.htm", "<img src=\"gone.gif\">\n");
+  const Result r = RunCli({u"--server-check", site.text()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Has(r.out, "\n  x\\y.htm  UTF以外\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\n  gone.gif  <-  x\\y.htm\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\n  x\\y.htm\n    1 行目  [サーバーに無い] gone.gif  gone.gif がありません\n"))
+      << r.out;
+  EXPECT_FALSE(Has(r.out, "\xEF\xBF\xBD")) << r.out;  // U+FFFD
+}
+
 TEST(RunnerFaultTest, ListsThatOutgrowTheMemoryEndTheRunWithAMessage) {
   if (!hlc::testing::AddressSpaceCanBeLimited()) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
