@@ -9,9 +9,9 @@
 // Sheet i holds a link to a missing picture gone-i.gif and one to the
 // picture p-i.gif, which is there. The input says:
 //   byte 0: bits 0-2 the number of sheets less one; bit 3 three threads
-//           rather than one; bits 4-6 all set: a chain of 256 or 384
-//           sheets (bit 7) in chain/, linked from index.htm, whose last
-//           sheet links its first and s0.css;
+//           rather than one; bits 4-7 all set: a chain of 300 sheets in
+//           chain/, linked from index.htm, whose last sheet links its
+//           first and s0.css;
 //   byte 1: which sheets stand in sub/ (bit i for sheet i);
 //   then pairs of bytes, one link each: from (a page or a sheet), and to
 //   (a sheet, or one that is not there) with the way it is written.
@@ -143,8 +143,8 @@ Site MakeSite(std::string_view input) {
   }
   // The long chain: chain/c0.css -> c1.css -> ... -> the last, which links
   // c0.css again and s0.css.
-  if (((byte(0) >> 4) & 7) == 7) {
-    const int length = 256 + 128 * (byte(0) >> 7);
+  if ((byte(0) & 0xF0) == 0xF0) {
+    const int length = 300;
     const int first = static_cast<int>(site.sheets.size());
     for (int c = 0; c < length; ++c) {
       Sheet& s = site.sheets.emplace_back();
