@@ -130,30 +130,57 @@ std::size_t StartTagClose(std::string_view bytes, std::size_t begin, std::size_t
   return std::string_view::npos;
 }
 
-// Whether `lower` (a tag's name as the parser gives it) follows at `at`, in
-// some case, as a whole name.
-bool TagNameAt(std::string_view bytes, std::size_t at, std::string_view lower) {
-  if (bytes.size() - at < lower.size()) return false;
+bool IsAsciiLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether `raw` begins with `lower` (in lower case, as the parser gives
+// names) in some case.
+bool StartsWithNameInAnyCase(std::string_view raw, std::string_view lower) {
+  if (raw.size() < lower.size()) return false;
   for (std::size_t i = 0; i < lower.size(); ++i) {
-    char c = bytes[at + i];
+    char c = raw[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c != lower[i]) return false;
   }
+  return true;
+}
+
+// Whether `lower` (a tag's name as the parser gives it) follows at `at`, in
+// some case, as the whole name written there or, `cut`, as its start: the
+// parser's name ends where the page writes a character it takes for none of
+// a name's ("<img$", "<imgあ" are an img to it), but never before a letter
+// or a digit.
+bool TagNameAt(std::string_view bytes, std::size_t at, std::string_view lower, bool cut) {
+  if (!StartsWithNameInAnyCase(bytes.substr(at), lower)) return false;
   const std::size_t after = at + lower.size();
-  return after == bytes.size() || IsBlankByte(bytes[after]) || bytes[after] == '/' ||
-         bytes[after] == '>';
+  if (after == bytes.size() || IsBlankByte(bytes[after]) || bytes[after] == '/' ||
+      bytes[after] == '>') {
+    return true;
+  }
+  return cut && !IsAsciiLetterOrDigit(bytes[after]);
 }
 
 // Where the start tag `tag` that the parser has just read begins: the last
 // "<" with the tag's name after `from` whose tag, read with its quotes,
 // runs on to `end`, where the parser stands. A "<" in a quoted value, in
 // text, or in a comment or tag that closed before, does not begin it.
+// When no "<" has the whole name, the tag's name is written longer than
+// the parser reads it: the first "<" with the name at its start whose tag
+// runs on to `end` begins it, as one in a quoted value of that tag may
+// have the name too.
 std::size_t StartTagBegin(std::string_view bytes, std::string_view tag, std::size_t from,
                           std::size_t end) {
   if (end == 0 || from >= end) return std::string_view::npos;
   for (std::size_t k = bytes.rfind('<', end - 1); k != std::string_view::npos && k >= from;
        k = k == 0 ? std::string_view::npos : bytes.rfind('<', k - 1)) {
-    if (!TagNameAt(bytes, k + 1, tag)) continue;
+    if (!TagNameAt(bytes, k + 1, tag, false)) continue;
+    const std::size_t close = StartTagClose(bytes, k, end);
+    if (close == std::string_view::npos || close + 1 >= end) return k;
+  }
+  for (std::size_t k = bytes.find('<', from); k != std::string_view::npos && k < end;
+       k = bytes.find('<', k + 1)) {
+    if (!TagNameAt(bytes, k + 1, tag, true)) continue;
     const std::size_t close = StartTagClose(bytes, k, end);
     if (close == std::string_view::npos || close + 1 >= end) return k;
   }
@@ -170,6 +197,15 @@ bool IsNameInAnyCase(std::string_view raw, std::string_view lower) {
     if (c != lower[i]) return false;
   }
   return true;
+}
+
+// Whether `raw` is, in some case, the name of one of `atts`, the
+// attributes the parser reports for a tag.
+bool IsReportedName(std::string_view raw, const xmlChar** atts) {
+  for (const xmlChar** a = atts; a[0]; a += 2) {
+    if (IsNameInAnyCase(raw, reinterpret_cast<const char*>(a[0]))) return true;
+  }
+  return false;
 }
 
 // The room for `text` in UTF-8: at most 3 bytes a unit (a pair's 4 for its
@@ -442,9 +478,22 @@ class PageReader {
     std::size_t count = 0;
     for (const xmlChar** a = atts; a[0]; a += 2) {
       const std::string_view name(reinterpret_cast<const char*>(a[0]));
+      // The attribute as written: the next one of its name, or the next
+      // one whose name the parser cut short ("href$=", "src" and a
+      // vertical tab), a longer name that it reports for none of the tag's
+      // attributes ("srcset" may be one of them, or its duplicate).
       std::size_t r = nextRaw;
-      while (r < raw_.size() && !IsNameInAnyCase(raw_[r].name, name)) ++r;
-      if (r < raw_.size()) nextRaw = r + 1;
+      while (r < raw_.size() && !IsNameInAnyCase(raw_[r].name, name) &&
+             !(StartsWithNameInAnyCase(raw_[r].name, name) &&
+               !IsReportedName(raw_[r].name, atts))) {
+        ++r;
+      }
+      // Not in the tag's bytes: nothing to say how or where it is written.
+      if (r == raw_.size()) continue;
+      nextRaw = r + 1;
+      // Cut short: a browser reads an attribute of that longer name, which
+      // is no link.
+      if (!IsNameInAnyCase(raw_[r].name, name)) continue;
       // Width, alt, class and the like: found again, so that the next
       // attribute is, but not kept.
       if (!IsReadAttribute(name)) continue;
@@ -452,13 +501,8 @@ class PageReader {
       TagAttribute& attribute = attributes_[count++];
       attribute.name = name;
       AssignFromXml(a[1], attribute.value);
-      if (r < raw_.size()) {
-        AssignFromUtf8(raw_[r].written, attribute.written);
-        attribute.line = LineAt(raw_[r].offset);
-      } else {
-        attribute.written.clear();
-        attribute.line = LineAt(end);
-      }
+      AssignFromUtf8(raw_[r].written, attribute.written);
+      attribute.line = LineAt(raw_[r].offset);
     }
     TakeStartTag(tag, std::span<TagAttribute>(attributes_.data(), count), links_);
   }

@@ -323,6 +323,30 @@ TEST(ReadPageLinks, TrickyPages) {
        "1 src [src=] w9.gif source=0\n"},
       {"<body><p><td width=1><table border=0><a href=#pp>x</a><img data-x=1 srcset=\"s.gif 1x\">",
        "1 href [href=] #pp source=0\n1 srcset [srcset=\"] s.gif source=0\n"},
+      // A tag's name that runs into a character the parser takes for none
+      // of a name's: the tag and its attributes still found in the page.
+      {"<body><imgあ src=\"a.gif\">",
+       "1 src [src=\"] a.gif read source=0\n"},
+      {"<body><iあg src=\"a.gif\">",
+       "1 src [src=\"] a.gif read source=0\n"},
+      {"<body><img$ src=\"a.gif\">",
+       "1 src [src=\"] a.gif read source=0\n"},
+      {"<body><i!g src=\"a.gif\">",
+       "1 src [src=\"] a.gif read source=0\n"},
+      {"<body><img\x01 src=\"a.gif\">",
+       "1 src [src=\"] a.gif read source=0\n"},
+      {"<body><p>x<IMG\x01\nSRC='a.gif'><img\x01>",
+       "2 src [SRC='] a.gif source=0\n"},
+      // An attribute's name that runs into such a character: the parser
+      // reports the name cut short, with no value; it is no link.
+      {"<body><link href$=\"a.css\">",
+       ""},
+      {"<body><img src\x0B=\"a.gif\">",
+       ""},
+      {"<body><p\nstyle$=\"a:\nurl(s.gif)\"><a id$=x href=y.htm>",
+       "2 href [href=] y.htm source=0\n"},
+      {"<body><img srcset=a SRCSET=b src=\"c.gif\">",
+       "1 srcset [srcset=] a source=0\n1 src [src=\"] c.gif read source=0\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadEveryWay(T(c.html), c.html), c.reading) << c.html;
   // Long names, which the parser cuts; surrogate pairs, lone halves and NUL:

@@ -22,10 +22,10 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # for the slow plain form (fuzz/reference_rules.h) that the targets compare with.
 # A style_sheet_walk input is a few bytes per link between sheets.
 declare -A max_len=([load_page_text]=4096 [link_scans]=2048 [link_resolution]=512 [wildcard]=160
-                    [style_sheet_walk]=64)
+                    [style_sheet_walk]=64 [page_links]=4096)
 findings="$build/findings"
 mkdir -p "$findings"
-for target in load_page_text link_scans link_resolution wildcard style_sheet_walk; do
+for target in load_page_text link_scans link_resolution wildcard style_sheet_walk page_links; do
   work="$build/fuzz-work/$target"
   rm -rf "$work" && mkdir -p "$work"
   log="$build/fuzz-work/$target.log"
