@@ -344,7 +344,7 @@ TEST(ReadPageLinks, TrickyPages) {
       {"<body><img src\x0B=\"a.gif\">",
        ""},
       {"<body><p\nstyle$=\"a:\nurl(s.gif)\"><a id$=x href=y.htm>",
-       "2 href [href=] y.htm source=0\n"},
+       "3 href [href=] y.htm source=0\n"},
       {"<body><img srcset=a SRCSET=b src=\"c.gif\">",
        "1 srcset [srcset=] a source=0\n1 src [src=\"] c.gif read source=0\n"},
   };
