@@ -48,6 +48,8 @@ TEST(ServerCheckRunnerTest, SampleSiteWarnings) {
   ASSERT_NE(key, std::string::npos);
   EXPECT_EQ(r.out.substr(key),
             "  \"serverWarnings\": [\n"
+            "    {\"page\": \"about.html\", \"line\": 0, \"kind\": 5, \"target\": \"\", "
+            "\"detail\": \"文字コード (charset) の指定がありません。中身が UTF-8 なので UTF-8 として読みました\"},\n"
             "    {\"page\": \"gallery.htm\", \"line\": 14, \"kind\": 1, \"target\": \"img/mike3.png\", "
             "\"detail\": \"img/mike3.png がありません\"},\n"
             "    {\"page\": \"index.html\", \"line\": 15, \"kind\": 4, \"target\": \"img/off.gif\", "

@@ -115,7 +115,17 @@ bool JudgeLink(const Visit& v, TextPool& texts, std::vector<GroupedWarning>& out
 
 void JudgeCharset(const PageLinks& links, PageDecoding decoding, TextPool& texts,
                   std::vector<GroupedWarning>& out) {
+  if (links.undeclaredUtf8) {
+    out.push_back({0, WarningKind::kCharset, texts.Of(Text()),
+                   texts.Of(u"文字コード (charset) の指定がありません。中身が UTF-8 なので "
+                            u"UTF-8 として読みました")});
+    return;
+  }
   if (!links.declaredCharset) return;
+  // A page of ASCII alone reads the same in any of them; a byte-order mark
+  // is no ASCII, and it decides the reading.
+  const bool marked = decoding != PageDecoding::kUtf8Declared && decoding != PageDecoding::kCodePage;
+  if (links.onlyAscii && !marked) return;
   const Text& declared = *links.declaredCharset;
   const Text read = ReadingFamily(decoding);
   if (CharsetFamily(declared) == read) return;

@@ -67,7 +67,8 @@ struct Visit {
 bool JudgeLink(const Visit& v, TextPool& texts, std::vector<GroupedWarning>& out);
 
 /// The warning of a page whose declared character set is not the one it was
-/// read in, if it is not.
+/// read in, where that changes its text, and of a page read as UTF-8 for
+/// it declares none.
 void JudgeCharset(const PageLinks& links, PageDecoding decoding, TextPool& texts,
                   std::vector<GroupedWarning>& out);
 

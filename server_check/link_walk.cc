@@ -61,7 +61,7 @@ bool IsSheet(const FoundLink& link, const ServerUrl& url, const SiteFiles::Looku
 void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageReading& reading,
                PageLinksRoom* room = nullptr) {
   reading.decoding = page.decoding;
-  reading.links = ReadPageLinks(page.text, room);
+  reading.links = ReadPageLinksAsBrowser(page, site.SystemPath(name), room);
   reading.anchors = AnchorHashes(reading.links.anchors);
   const Text base = BaseOf(name, reading.links.base);
   const std::size_t count = reading.links.links.size();

@@ -86,6 +86,40 @@ TEST_F(ServerCheckTest, OneWarningOfEachKindInUtf8AndShiftJis) {
             }));
 }
 
+// The reading of character sets: a warning only where the reading changes
+// the text, and UTF-8 where a page declares nothing and its bytes are UTF-8.
+TEST(ServerCheckCharsetTest, WarnsWhereTheReadingChangesTheText) {
+  const std::string undeclared =
+      "p.htm:0 5  | 文字コード (charset) の指定がありません。中身が UTF-8 なので UTF-8 として読みました";
+  struct Case {
+    const char* name;
+    std::string page;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"ASCII declared otherwise than read", "<meta charset=\"utf-8\"><a href=\"a.htm\">a</a>", {}},
+      {"Shift_JIS declared otherwise than read",
+       "<meta charset=\"utf-8\"><p>\x8F\xE3</p>",
+       {"p.htm:1 5 utf-8 | charset=utf-8 と書かれていますが、Shift_JIS として読まれました"}},
+      {"a byte-order mark decides over ASCII",
+       "\xEF\xBB\xBF<meta charset=\"shift_jis\"><p>a</p>",
+       {"p.htm:1 5 shift_jis | charset=shift_jis と書かれていますが、UTF-8 として読まれました"}},
+      {"UTF-8 that declares nothing: its link found",
+       "<p>\n<a href=\"erstiebegr\xC3\xBC\xC3\x9F" "ung.html\">x</a>\n<a href=\"gone.htm\">g</a>",
+       {undeclared, "p.htm:3 1 gone.htm | gone.htm がありません"}},
+      {"UTF-8 that declares Shift_JIS is read as declared",
+       "<meta charset=\"shift_jis\"><p>gr\xC3\xBC\xC3\x9F" "e</p>", {}},
+      {"ASCII that declares nothing", "<a href=\"a.htm\">a</a>", {}},
+      {"Shift_JIS that declares nothing", "<p>\x8E\xCA\x90\x5E</p><a href=\"a.htm\">a</a>", {}},
+  };
+  for (const Case& c : cases) {
+    TempFolder site;
+    site.Write("p.htm", c.page);
+    site.Write("a.htm", "a");
+    site.Write("erstiebegr\xC3\xBC\xC3\x9F" "ung.html", "x");
+    EXPECT_EQ(Rows(CheckForServer(site.text(), {u"p.htm"})), c.rows) << c.name;
+  }
+}
+
 TEST_F(ServerCheckTest, TheNumberOfThreadsChangesNothing) {
   std::vector<Text> pages;
   for (int i = 0; i < 40; ++i) {
