@@ -86,11 +86,14 @@ void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageRead
 }
 
 // Judges every link of a page read, on the reading thread.
-void JudgeLinks(const Text& name, PageReading& reading, TextPool& texts) {
+void JudgeLinks(const Text& name, PageReading& reading, SiteFiles& site, TextPool& texts) {
   std::vector<GroupedWarning>& warnings = reading.warnings.emplace();
   for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
     const Visit v{name, reading.links.links[l], reading.urls[l], reading.found[l], false, false};
-    if (JudgeLink(v, texts, warnings)) reading.fragmentLinks.push_back(l);
+    if (const Text* page = JudgeLink(v, site, texts, warnings)) {
+      reading.fragmentLinks.push_back(l);
+      reading.fragmentTargets.push_back({SIZE_MAX, 0, page});
+    }
   }
   JudgeCharset(reading.links, reading.decoding, texts, warnings);
   std::stable_sort(warnings.begin(), warnings.end(), ByLine);
@@ -165,14 +168,14 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
       ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, reading, room);
     }
     if (judgeAsRead_) {
-      JudgeLinks(name, reading, texts_);
+      JudgeLinks(name, reading, site_, texts_);
       // Found here rather than by the walk, which has every page to go
       // through on one thread.
-      for (std::size_t l : reading.fragmentLinks) {
-        const ServerUrl& url = reading.urls[l];
-        const auto it = pageIndex_.find(url.path);
-        reading.fragmentTargets.push_back(
-            {it != pageIndex_.end() ? it->second : SIZE_MAX, AnchorHash(*url.fragment)});
+      for (std::size_t f = 0; f < reading.fragmentLinks.size(); ++f) {
+        FragmentTarget& target = reading.fragmentTargets[f];
+        const auto it = pageIndex_.find(*target.path);
+        target.page = it != pageIndex_.end() ? it->second : SIZE_MAX;
+        target.hash = AnchorHash(*reading.urls[reading.fragmentLinks[f]].fragment);
       }
       KeepWalkedLinksOnly(reading);
     }

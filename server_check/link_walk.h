@@ -88,6 +88,8 @@ class LinkWalk {
 
   /// The texts of the warnings made as pages are read, and of others.
   TextPool& texts() { return texts_; }
+  /// The folder's files, as the server finds them.
+  SiteFiles& site() { return site_; }
 
   /// Reads the page `name`: `page` when the caller loaded it, else from
   /// disk. A page that cannot be read, or whose reading does not fit in
