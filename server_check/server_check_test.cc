@@ -127,14 +127,14 @@ TEST(ServerCheckFolderTest, FolderLinksNeedTheirIndexPage) {
   site.Write("sub/index.html", "<a id=\"x\"></a>");
   site.Write("old/default.htm", "<a name=\"y\"></a>");
   site.Write("plain/Index.html", "");
-  site.Write("plain/index.html/inner.htm", "");  // a folder of that name
+  site.Write("odd/index.html/inner.htm", "");  // a folder of that name
   site.MakeFolder("empty");
   site.Write("p.htm",
              "<a href=\"sub/\">1</a><a href=\"sub\">2</a><a href=\"/sub/\">3</a>\n"
              "<a href=\"old/\">4</a><a href=\"old/#y\">5</a><a href=\"old/#x\">6</a>\n"
              "<a href=\"sub/#x\">7</a><a href=\"sub/?q#z\">8</a><a href=\"/sub#z\">9</a>\n"
              "<a href=\"plain/\">10</a><a href=\"empty\">11</a><a href=\"./\">12</a>\n"
-             "<a href=\"/\">13</a><a href=\"/empty/\">14</a>\n");
+             "<a href=\"/\">13</a><a href=\"/empty/\">14</a><a href=\"odd/\">15</a>\n");
   const std::string none = " にインデックスページ (index.html・index.htm・default.html・default.htm) がありません";
   EXPECT_EQ(Rows(CheckForServer(site.text(), {u"p.htm"})),
             (std::vector<std::string>{
@@ -146,6 +146,7 @@ TEST(ServerCheckFolderTest, FolderLinksNeedTheirIndexPage) {
                 "p.htm:4 1 ./ | ./" + none,
                 "p.htm:5 1 / | /" + none,
                 "p.htm:5 1 /empty/ | /empty/" + none,
+                "p.htm:5 1 odd/ | odd/" + none,
             }));
 }
 
