@@ -116,6 +116,9 @@ const Text* JudgeLink(const Visit& v, SiteFiles& site, TextPool& texts,
     case Kind::kAboveFolder:
       warn(WarningKind::kLocalPath, u"調べるフォルダより上を指しています");
       break;
+    case Kind::kLeavesSite:
+      warn(WarningKind::kLocalPath, u"サイトの外を指しています");
+      break;
     case Kind::kLocal: {
       const SiteFiles::Lookup& found = *v.found;
       const bool withFragment = url.fragment && !url.fragment->empty() &&
