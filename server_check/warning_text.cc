@@ -37,7 +37,7 @@ TextView KindName(WarningKind kind) {
     case WarningKind::kMissingOnServer: return u"サーバーに無い";
     case WarningKind::kLocalPath: return u"パソコンの書き方";
     case WarningKind::kMissingFragment: return u"アンカー無し";
-    case WarningKind::kNotReadByCheck: return u"②が読まない";
+    case WarningKind::kNotReadByCheck: return u"通常の調査が読まない";
     case WarningKind::kCharset: return u"文字コード";
     case WarningKind::kExternal: return u"外部リンク";
     case WarningKind::kUnreadable: return u"読めない";
