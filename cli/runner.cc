@@ -19,7 +19,8 @@ constexpr char16_t kPageMask[] = u"*.htm?";
 
 constexpr char kHelp[] =
     "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--jobs N]\n"
-    "                          [--server-check] [フォルダ]\n"
+    "                          [--server-check [--site-top フォルダ [--site-path パス]]]\n"
+    "                          [フォルダ]\n"
     "\n"
     "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
     "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
@@ -31,6 +32,12 @@ constexpr char kHelp[] =
     "  --jobs N        ページを読む並列のスレッド数 (省略時はこのプロセスが使えるプロセッサーの数)\n"
     "  --server-check  Web サーバーに置いたときに壊れるリンクなどを警告する\n"
     "                  (大文字・小文字、「\\」、#アンカー、通常のリンク調査が読まない書き方、文字コード)\n"
+    "  --site-top フォルダ\n"
+    "                  --server-check で、調べるフォルダを含むサイトの一番上のフォルダ\n"
+    "                  (調べるフォルダそのものかその上)。\"/\" で始まるリンクと \"../\" のリンクを\n"
+    "                  サイトの中で読み解く\n"
+    "  --site-path パス サイトの一番上のフォルダが置かれるアドレスのパス (例: /shop/、省略時は /)。\n"
+    "                  \"/\" で始まり \"/\" で終わる。--site-top と一緒に指定する\n"
     "  --help          この説明を表示する\n"
     "  --version       バージョンを表示する (単独で指定する)\n"
     "\n"
@@ -94,6 +101,28 @@ PlatformError FolderError(const Text& folder, TextView what, const PlatformError
                        u"。 " + why);
 }
 
+// The options of a site go with each other only so: the one-folder check
+// knows a site's top only for its second reading.
+bool SiteOptionsFit(const Options& options, Text& usageError) {
+  if (options.siteTop && !options.serverCheck) {
+    usageError = u"--site-top は --server-check と一緒に指定してください。";
+    return false;
+  }
+  if (options.sitePath) {
+    if (!options.siteTop) {
+      usageError = u"--site-path は --site-top と一緒に指定してください。";
+      return false;
+    }
+    const Text& path = *options.sitePath;
+    if (path.empty() || path.front() != u'/' || path.back() != u'/' ||
+        path.find_first_of(u"?#\\") != Text::npos) {
+      usageError = u"--site-path には「/」で始まり「/」で終わるパスを指定してください (例: /shop/): " + path;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageError) {
@@ -130,6 +159,15 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
                      u" までの整数を指定してください: " + count;
         return std::nullopt;
       }
+    } else if (arg == u"--site-path") {
+      Text path;
+      if (!value(path)) return std::nullopt;
+      options.sitePath = std::move(path);
+    } else if (arg == u"--site-top") {
+      // A folder: its name, as the folder argument's.
+      Text top;
+      if (!value(top)) return std::nullopt;
+      options.siteTop = names[i];
     } else if (arg == u"--search") {
       Text text;
       if (!value(text)) return std::nullopt;
@@ -149,6 +187,7 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
       }
     }
   }
+  if (!SiteOptionsFit(options, usageError)) return std::nullopt;
   return options;
 }
 
@@ -158,6 +197,19 @@ std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& 
 
 Outcome Run(const Options& options, std::ostream& notices) {
   Outcome outcome;
+  // The site's top as the system spells it once entered, so that a link on
+  // the way to it (or another spelling) compares as the same folder.
+  std::optional<Text> siteTop;
+  if (options.siteTop) {
+    const Text start = CurrentDirectory();
+    try {
+      ChangeCurrentDirectory(*options.siteTop);
+    } catch (const PlatformError& e) {
+      throw FolderError(*options.siteTop, u"(サイトの一番上) に移れません", e);
+    }
+    siteTop = CurrentDirectory();
+    ChangeCurrentDirectory(start);
+  }
   if (options.folder) {
     try {
       ChangeCurrentDirectory(*options.folder);
@@ -166,6 +218,8 @@ Outcome Run(const Options& options, std::ostream& notices) {
     }
   }
   outcome.targetFolder = CurrentDirectory();
+  // A top that the folder is not in is refused before anything is read.
+  if (siteTop) FolderUnderTop(outcome.targetFolder, *siteTop);
   // One reading of the folder gives the pages and the files for ③: nothing
   // that the runner does in between changes the folder.
   std::vector<std::vector<Text>> listed;
@@ -194,8 +248,10 @@ Outcome Run(const Options& options, std::ostream& notices) {
     std::vector<Text> names;
     names.reserve(pages.size());
     for (const PageItem& page : pages) names.push_back(page.name);
+    SitePlace place;
+    if (siteTop) place = {*siteTop, options.sitePath.value_or(u"/")};
     serverCheck = std::make_shared<ServerCheckRun>(outcome.targetFolder, std::move(names),
-                                                   options.jobs);
+                                                   options.jobs, place);
     run.AlsoRead(serverCheck.get());
   }
   RunStep(outcome.error, [&] { run.CheckSelectedPages(pages); });

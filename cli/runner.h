@@ -22,6 +22,8 @@ struct Options {
   unsigned jobs = 0;  // threads that check pages; 0: as many as the process may run at once
   std::optional<Text> search;
   std::optional<Text> folder;
+  std::optional<Text> siteTop;   // --site-top: the top of the site the folder is in
+  std::optional<Text> sitePath;  // the address path at which the top is served
 };
 
 /// What one run found, in the window's lists.
