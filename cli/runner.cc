@@ -8,6 +8,7 @@
 #include "analysis/text_search.h"
 #include "cleanup/unreferenced_files.h"
 #include "cli/report.h"
+#include "cli/site_runner.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/folder_listing.h"
@@ -21,28 +22,35 @@ constexpr char kHelp[] =
     "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--jobs N]\n"
     "                          [--server-check [--site-top フォルダ [--site-path パス]]]\n"
     "                          [フォルダ]\n"
+    "        htmllinkcheck-cli --site [--site-path パス] [--json] [--mask マスク] [--jobs N]\n"
+    "                          [--server-check] [サイトの一番上のフォルダ]\n"
     "\n"
     "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
     "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
     "--search を付けると、その文字列を含むページも挙げます。\n"
+    "--site を付けると、フォルダから下のすべてのフォルダのページを調べ、サイト全体で\n"
+    "一つの結果にまとめます (パスはそのフォルダから \"/\" 区切りで示します)。\n"
     "\n"
     "  --json          結果を一つの JSON オブジェクトで出力する\n"
     "  --mask マスク    不用ファイルを探すファイルのマスク (\";\" 区切り)\n"
-    "  --search 文字列  ページの中を探す文字列\n"
+    "  --search 文字列  ページの中を探す文字列 (--site とは一緒に使えません)\n"
     "  --jobs N        ページを読む並列のスレッド数 (省略時はこのプロセスが使えるプロセッサーの数)\n"
     "  --server-check  Web サーバーに置いたときに壊れるリンクなどを警告する\n"
     "                  (大文字・小文字、「\\」、#アンカー、通常のリンク調査が読まない書き方、文字コード)\n"
+    "  --site          フォルダをサイトの一番上として、その下のフォルダもすべて調べる\n"
+    "                  (隠しフォルダは飛ばして数だけ示し、フォルダへのシンボリックリンクは\n"
+    "                  サイトの外へはたどらない)\n"
     "  --site-top フォルダ\n"
     "                  --server-check で、調べるフォルダを含むサイトの一番上のフォルダ\n"
     "                  (調べるフォルダそのものかその上)。\"/\" で始まるリンクと \"../\" のリンクを\n"
     "                  サイトの中で読み解く\n"
     "  --site-path パス サイトの一番上のフォルダが置かれるアドレスのパス (例: /shop/、省略時は /)。\n"
-    "                  \"/\" で始まり \"/\" で終わる。--site-top と一緒に指定する\n"
+    "                  \"/\" で始まり \"/\" で終わる。--site か --site-top と一緒に指定する\n"
     "  --help          この説明を表示する\n"
     "  --version       バージョンを表示する (単独で指定する)\n"
     "\n"
     "終了コード: 0 不在なし、1 不在のリンク先またはページあり (--server-check では\n"
-    "サーバーで壊れるものの警告も)、2 失敗または使い方の誤り\n";
+    "サーバーで壊れるものの警告も)、2 失敗、読めないフォルダやページ、または使い方の誤り\n";
 
 // What the window's error box says when a step runs out of memory.
 
@@ -102,15 +110,24 @@ PlatformError FolderError(const Text& folder, TextView what, const PlatformError
 }
 
 // The options of a site go with each other only so: the one-folder check
-// knows a site's top only for its second reading.
+// knows a site's top only for its second reading, and the site's check has
+// its top already.
 bool SiteOptionsFit(const Options& options, Text& usageError) {
+  if (options.site && options.siteTop) {
+    usageError = u"--site と --site-top は一緒には指定できません (--site ではフォルダがサイトの一番上です)。";
+    return false;
+  }
+  if (options.site && options.search) {
+    usageError = u"--search は --site と一緒には指定できません。";
+    return false;
+  }
   if (options.siteTop && !options.serverCheck) {
     usageError = u"--site-top は --server-check と一緒に指定してください。";
     return false;
   }
   if (options.sitePath) {
-    if (!options.siteTop) {
-      usageError = u"--site-path は --site-top と一緒に指定してください。";
+    if (!options.site && !options.siteTop) {
+      usageError = u"--site-path は --site か --site-top と一緒に指定してください。";
       return false;
     }
     const Text& path = *options.sitePath;
@@ -159,6 +176,8 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
                      u" までの整数を指定してください: " + count;
         return std::nullopt;
       }
+    } else if (arg == u"--site") {
+      options.site = true;
     } else if (arg == u"--site-path") {
       Text path;
       if (!value(path)) return std::nullopt;
@@ -314,6 +333,7 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
     out << kHelp;
     return 0;
   }
+  if (options->site) return SiteMain(*options, out, err, keep);
   try {
     auto results = std::make_unique<Outcome>(Run(*options, err));
     const Outcome& outcome = *results;

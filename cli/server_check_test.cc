@@ -230,7 +230,7 @@ TEST(ServerCheckRunnerTest, SiteTopUsageErrors) {
   const Case cases[] = {
       {{u"--server-check", u"--site-top"}, "--site-top の後に値がありません。"},
       {{u"--site-top", u"."}, "--site-top は --server-check と一緒に指定してください。"},
-      {{u"--site-path", u"/shop/"}, "--site-path は --site-top と一緒に指定してください。"},
+      {{u"--site-path", u"/shop/"}, "--site-path は --site か --site-top と一緒に指定してください。"},
       {{u"--server-check", u"--site-top", u".", u"--site-path", u"shop"},
        "--site-path には「/」で始まり「/」で終わるパスを"},
   };
