@@ -78,8 +78,9 @@ bool IsPagePath(TextView path) {
   return EndsWithIgnoringCase(path, u".htm") || EndsWithIgnoringCase(path, u".html");
 }
 
-Text ShownPath(const FoundLink& link, const Text& path) {
-  return FromRoot(link) ? u"/" + path : path;
+Text ShownPath(const FoundLink& link, const Text& path, const Text* servedAt) {
+  if (!FromRoot(link)) return path;
+  return (servedAt ? *servedAt : Text(u"/")) + path;
 }
 
 std::optional<Text> FolderIndexPage(SiteFiles& site, TextView folder) {
@@ -100,7 +101,7 @@ const Text* JudgeLink(const Visit& v, SiteFiles& site, TextPool& texts,
   const ServerUrl& url = v.url;
   const Text* fragment = nullptr;
   const bool fromRoot = FromRoot(v.link);
-  auto shown = [&](const Text& path) { return ShownPath(v.link, path); };
+  auto shown = [&](const Text& path) { return ShownPath(v.link, path, v.servedAt); };
   switch (url.kind) {
     case Kind::kIgnored:
       return nullptr;

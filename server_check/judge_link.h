@@ -61,6 +61,9 @@ struct Visit {
   bool judged;  // its page's reading holds its warnings already
   // Where a judged link's fragment is to be looked for.
   const FragmentTarget* fragmentTarget = nullptr;
+  // The address path at which the folder is served, "/" at both ends;
+  // null for "/".
+  const Text* servedAt = nullptr;
 };
 
 /// Into `out`, the warnings of one link that need no other page, their
@@ -72,7 +75,7 @@ const Text* JudgeLink(const Visit& v, SiteFiles& site, TextPool& texts,
 
 /// `path`, resolved from `link`, as the link writes it: from the server's
 /// root with its "/".
-Text ShownPath(const FoundLink& link, const Text& path);
+Text ShownPath(const FoundLink& link, const Text& path, const Text* servedAt = nullptr);
 
 /// The names a server looks for, in this order, when a link names a folder.
 inline constexpr TextView kIndexPages[] = {u"index.html", u"index.htm", u"default.html",

@@ -143,6 +143,10 @@ class LinkWalk {
 
  private:
   const SiteAddress* Address() const { return address_ ? &*address_ : nullptr; }
+  // The address path of a site served below the server's root; null at "/".
+  const Text* ServedAt() const {
+    return address_ && address_->path != u"/" ? &address_->path : nullptr;
+  }
   // Walk for page `i` alone.
   void WalkRead(std::size_t i, PageReading& reading);
   // `pageFolder`: the folder of the page that links the sheet, whose link

@@ -126,7 +126,7 @@ struct ServerCheckRun::State {
     TextPool& texts = walk.texts();
     fragments.push_back({groups.size(),
                          {v.link.line, WarningKind::kMissingFragment, texts.Of(v.link.value),
-                          texts.Of(ShownPath(v.link, *page) + u" に id・name が \"" + *url.fragment +
+                          texts.Of(ShownPath(v.link, *page, v.servedAt) + u" に id・name が \"" + *url.fragment +
                                    u"\" のものがありません")},
                          answer.laterPage, AnchorHash(*url.fragment)});
   }

@@ -7,8 +7,10 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -246,9 +248,16 @@ void AddKeys(TextView path, bool isFolder, TextView own, std::vector<std::uint64
 // targets the link check finds missing in it.
 struct WrittenLinks : PageReadingHook::Reading {
   std::vector<std::pair<std::uint64_t, int>> links;  // the hash of the text as written, the line
+  // The root-absolute links that the link check reads and the server does
+  // not find: the target (as a path under the top, or as written when it
+  // leaves the site) and the line.
+  std::vector<std::pair<Text, int>> rootedMissing;
 };
 
 std::uint64_t WrittenKey(TextView value) { return std::hash<TextView>{}(value); }
+
+// "/img/a.gif", but not "//host/a.gif".
+bool IsRooted(TextView target) { return target.starts_with(u"/") && !target.starts_with(u"//"); }
 
 // ---------------------------------------------------------------------------
 // The check.
@@ -258,7 +267,8 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   SiteRun(const SiteOptions& options, const FolderTree& tree, SiteProgress* progress,
           SiteReport& report)
       : options_(options), tree_(tree), progress_(progress), report_(report),
-        topAbsolute_(AbsolutePath(options.top)) {
+        topAbsolute_(AbsolutePath(options.top)),
+        address_{SiteAddressPath(options.sitePath)} {
     for (std::size_t f : tree.order) {
       for (const Text& name : tree.folders[f].pages) pages_.push_back(tree.folders[f].path + name);
     }
@@ -278,6 +288,14 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
         const FoundLink& link = reading.links.links[l];
         written->links.emplace_back(WrittenKey(link.value), link.line);
         const ServerUrl& url = reading.urls[l];
+        if (link.readByCheck && IsRooted(link.value)) {
+          if (url.kind == ServerUrl::Kind::kLeavesSite) {
+            written->rootedMissing.emplace_back(link.value, link.line);
+          } else if (url.kind == ServerUrl::Kind::kLocal && reading.found[l] &&
+                     !reading.found[l]->found) {
+            written->rootedMissing.emplace_back(url.path, link.line);
+          }
+        }
         if (url.kind != ServerUrl::Kind::kLocal) continue;
         AddKeys(url.path, reading.found[l] && reading.found[l]->isFolder, name, keys);
       }
@@ -292,8 +310,13 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   }
 
   void PageWalked(std::size_t index, const Text&, PageReading& reading) override {
-    if (index != pendingPage_ || !reading.observed) return;
-    auto& written = static_cast<WrittenLinks&>(*reading.observed).links;
+    if (!reading.observed) return;
+    WrittenLinks& observed = static_cast<WrittenLinks&>(*reading.observed);
+    for (auto& [target, line] : observed.rootedMissing) {
+      missing_[std::move(target)].push_back({pages_[index], line});
+    }
+    if (index != pendingPage_) return;
+    auto& written = observed.links;
     std::vector<bool> taken(written.size());
     for (std::size_t k = 0; k < pendingTargets_.size(); ++k) {
       const std::uint64_t key = WrittenKey(pendingTargets_[k]);
@@ -390,7 +413,15 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
 
   void Report(const FolderTree& tree) {
     // Missing targets, each once, sorted.
-    for (auto& [target, uses] : missing_) report_.missingTargets.push_back({target, std::move(uses)});
+    std::unordered_map<TextView, std::size_t> pageOrder;
+    for (std::size_t i = 0; i < pages_.size(); ++i) pageOrder.emplace(pages_[i], i);
+    for (auto& [target, uses] : missing_) {
+      std::stable_sort(uses.begin(), uses.end(), [&](const SiteLinkUse& a, const SiteLinkUse& b) {
+        const std::size_t pa = pageOrder[a.page], pb = pageOrder[b.page];
+        return pa != pb ? pa < pb : a.line < b.line;
+      });
+      report_.missingTargets.push_back({target, std::move(uses)});
+    }
     missing_.clear();
     // Server warnings grouped by what they say.
     std::map<std::tuple<Text, int, Text>, std::size_t> groupOf;
@@ -461,20 +492,38 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
     return {path, test.kind == TargetTest::Kind::kFolder};
   }
 
+  // A root-absolute target of the link check ("/img/a.gif"), which the
+  // link check looks for in the page's own folder, resolved as the server
+  // does: at the top, or under the site's address path.
+  std::optional<ServerUrl> Rooted(TextView raw, const Text& page) const {
+    if (!IsRooted(raw)) return std::nullopt;
+    return ResolveServerUrl(FolderOf(page), page, raw, &address_);
+  }
+
   // Takes the link check's rows of page `page`, which it has just filed.
   void FilePage(std::size_t page) {
     const Text& name = pages_[page];
+    std::vector<std::uint64_t> keys;
     for (std::size_t k = missingSeen_; k < results_.missingTargets.size(); ++k) {
+      const Text& raw = results_.missingTargets[k];
       const int line = page == pendingPage_ && k - missingSeen_ < pendingLines_.size()
                            ? pendingLines_[k - missingSeen_]
                            : 0;
-      missing_[UnderTop(results_.missingTargets[k], name).first].push_back({name, line});
+      // A root-absolute one is judged where the server looks, by the
+      // server check's reading of the same link, which knows its line.
+      if (IsRooted(raw)) continue;
+      const Text target = UnderTop(raw, name).first;
+      missing_[target].push_back({name, line});
     }
     missingSeen_ = results_.missingTargets.size();
-    std::vector<std::uint64_t> keys;
     for (std::size_t k = linkSeen_; k < results_.linkTargets.size(); ++k) {
-      const auto [path, isFolder] = UnderTop(results_.linkTargets[k], name);
-      AddKeys(path, isFolder, name, keys);
+      const Text& raw = results_.linkTargets[k];
+      const auto [path, isFolder] = UnderTop(raw, name);
+      if (const std::optional<ServerUrl> url = Rooted(raw, name)) {
+        if (url->kind == ServerUrl::Kind::kLocal) AddKeys(url->path, isFolder, name, keys);
+      } else {
+        AddKeys(path, isFolder, name, keys);
+      }
     }
     linkSeen_ = results_.linkTargets.size();
     linked_.AddMany(keys);
@@ -486,6 +535,7 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   SiteProgress* progress_;
   SiteReport& report_;
   const Text topAbsolute_;
+  const SiteAddress address_;
   std::vector<Text> pages_;
   ServerCheckRun* server_ = nullptr;
   ServerWarningGroups groups_;

@@ -15,7 +15,11 @@
 // The readings: each folder's pages go through the link check with that
 // folder as its target folder, and every page of the site through the
 // server check's reading, once, from the same loaded text. A missing target
-// is what the link check finds missing; its line is that of the link
+// is what the link check finds missing, but for a root-absolute one
+// ("/img/a.gif"), which the link check looks for in its page's folder: that
+// is looked for where the server finds it, at the top or under the site's
+// address path, and one that leaves the site is missing as written. Its
+// line is that of the link
 // written so in the same page by the server check's reading, taken in
 // turn for each time the target is named there, and 0 where that reading
 // has no such link (a name cut out of a style sheet that the page's href

@@ -65,7 +65,8 @@ class SiteCheckTest : public ::testing::Test {
     site_.Write("orphan.htm", "<img src=\"img/logo.gif\">\n");
     site_.Write("about/index.html",
                 "<img src=\"../img/logo.gif\">\n"
-                "<a href=\"../index.html\">top</a> <a href=\"sjis.htm\">sjis</a>\n");
+                "<a href=\"../index.html\">top</a> <a href=\"sjis.htm\">sjis</a>\n"
+                "<img src=\"/img/y.gif\"> <img src=\"/img/nope.gif\">\n");
     // Shift_JIS: "写真" is 8E CA 90 5E, "上" is 8F E3.
     site_.Write("about/sjis.htm",
                 "<html><body>\r\n"
@@ -115,6 +116,7 @@ TEST_F(SiteCheckTest, TheSitesListsAcrossItsFolders) {
             (std::vector<std::string>{
                 "about/上.gif <- about/sjis.htm:3",
                 "img/Missing.gif <- index.html:5 index.html:5 index.html:7",
+                "img/nope.gif <- about/index.html:3",
                 "index.html#gone <- index.html:6",
             }));
   EXPECT_EQ(Utf8(report.unreferencedFiles), (std::vector<std::string>{"img/unused.gif"}));
@@ -123,6 +125,7 @@ TEST_F(SiteCheckTest, TheSitesListsAcrossItsFolders) {
   EXPECT_EQ(Warnings(report),
             (std::vector<std::string>{
                 "3 #gone | index.html に id・name が \"gone\" のものがありません <- index.html:6",
+                "1 /img/nope.gif | /img/nope.gif がありません <- about/index.html:3",
                 "1 img/Missing.gif | img/Missing.gif がありません <- index.html:5 index.html:5 "
                 "index.html:7",
                 "1 上.gif | about/上.gif がありません <- about/sjis.htm:3",
@@ -167,7 +170,7 @@ TEST(SiteCheckAddressTest, ASitePathLeadsIntoTheTop) {
              "<img src=\"/shop/img/logo.gif\">\n"
              "<img src=\"/img/other.gif\">\n"
              "<a href=\"/shop/about/\">about</a>\n");
-  site.Write("about/index.htm", "<a href=\"/shop/\">top</a>\n");
+  site.Write("about/index.htm", "<a href=\"/shop/\">top</a> <img src=\"/shop/img/none.gif\">\n");
   site.Write("img/logo.gif", "GIF");
   site.Write("img/other.gif", "GIF");
   SiteOptions options;
@@ -176,12 +179,16 @@ TEST(SiteCheckAddressTest, ASitePathLeadsIntoTheTop) {
   options.serverCheck = true;
   const SiteReport report = CheckSite(options);
   EXPECT_EQ(Warnings(report),
-            (std::vector<std::string>{"2 /img/other.gif | サイトの外を指しています <- index.html:2"}));
+            (std::vector<std::string>{
+                "2 /img/other.gif | サイトの外を指しています <- index.html:2",
+                "1 /shop/img/none.gif | /shop/img/none.gif がありません <- about/index.htm:1"}));
   // The folder link uses the folder's index page.
   EXPECT_TRUE(report.unlinkedPages.empty()) << Utf8(report.unlinkedPages)[0];
-  // Only the server's reading resolves "/shop/img/logo.gif"; the link
-  // check takes "/img/other.gif" as the file at the top.
-  EXPECT_TRUE(report.unreferencedFiles.empty()) << Utf8(report.unreferencedFiles)[0];
+  // "/shop/img/logo.gif" is there; "/img/other.gif" is not in the site, and
+  // the picture of that name at the top is not used.
+  EXPECT_EQ(Missing(report), (std::vector<std::string>{"/img/other.gif <- index.html:2",
+                                                       "img/none.gif <- about/index.htm:1"}));
+  EXPECT_EQ(Utf8(report.unreferencedFiles), (std::vector<std::string>{"img/other.gif"}));
 }
 
 TEST(SiteCheckHiddenTest, HiddenFoldersAreSkippedAndCounted) {
