@@ -44,24 +44,29 @@ Strings MissingTargets(const QJsonObject& site) {
   return list;
 }
 
-// A link to a folder outside the top is not walked, a link back up is walked
-// once, and the pages of a folder reached twice are read once.
+// A link to a folder outside the top is not walked but named, a link back up
+// is walked once, and a folder reached twice is walked once.
 TEST(SiteWalkPosix, SymbolicLinksToFolders) {
   TempFolder temp;
-  temp.Write("site/index.html", "<img src=\"img/a.gif\">\n<img src=\"out/x.gif\">\n");
+  temp.Write("site/index.html",
+             "<img src=\"img/a.gif\">\n<img src=\"out/x.gif\">\n<img src=\"pictures/a.gif\">\n");
   temp.Write("site/img/a.gif", "GIF");
   temp.Write("site/img/b.gif", "GIF");
   temp.Write("outside/page.html", "<img src=\"x.gif\">\n");
   temp.Write("outside/x.gif", "GIF");
   std::filesystem::create_directory_symlink("../outside", temp.path() / "site/out");
   std::filesystem::create_directory_symlink("..", temp.path() / "site/img/loop");
+  std::filesystem::create_directory_symlink("img", temp.path() / "site/pictures");
   const Result r = RunCli({u"--site", u"--json", temp.Join("site")});
   const QJsonObject site = SiteObject(r);
   EXPECT_EQ(List(site, "pages"), (Strings{"index.html"})) << r.out;
-  for (const std::string& folder : List(site, "folders")) {
-    EXPECT_EQ(folder.find("out"), std::string::npos) << folder;
-    EXPECT_EQ(folder.find("loop/"), std::string::npos) << folder;
-  }
+  // img/ once, whether reached as itself, as pictures/ or through the loop.
+  EXPECT_EQ(List(site, "folders"), (Strings{"", "img"})) << r.out;
+  EXPECT_EQ(List(site, "foldersOutside"), (Strings{"out"})) << r.out;
+  const Result plain = RunCli({u"--site", temp.Join("site")});
+  EXPECT_NE(plain.out.find("\nサイトの外のフォルダへのリンク 1 (たどっていません):\n  out\n"),
+            std::string::npos)
+      << plain.out;
   EXPECT_EQ(List(site, "unreferencedFiles"), (Strings{"img/b.gif"})) << r.out;
   // What lies outside the top is not the site's: not checked as a file of it.
   EXPECT_EQ(MissingTargets(site), Strings{}) << r.out;

@@ -93,16 +93,25 @@ class SiteLayoutTest : public ::testing::TestWithParam<Encoded> {
  protected:
   const std::string& meta() const { return GetParam().meta; }
   const std::string& photo() const { return GetParam().photo; }
-  // The site's JSON, checked to be a site's object.
+  // The site's JSON, checked to be a site's object. The server warnings
+  // come from a second run with --server-check, whose other lists must be
+  // the same.
   QJsonObject Check(const Text& top, std::vector<Text> more = {}) {
     std::vector<Text> arguments{u"--site", u"--json"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.push_back(top);
     last_ = RunCli(arguments);
-    return SiteObject(last_);
+    arguments.insert(arguments.begin() + 1, u"--server-check");
+    const Result checked = RunCli(arguments);
+    QJsonObject site = SiteObject(last_), withWarnings = SiteObject(checked);
+    warnings_ = Places(withWarnings, "serverWarnings");
+    withWarnings.remove("serverWarnings");
+    EXPECT_EQ(withWarnings, site);
+    return site;
   }
   TempFolder temp_;
   Result last_;
+  Strings warnings_;  // of the last Check, as Places gives them
 };
 
 // Pictures in img/, which holds no page, and the one page at the top.
@@ -124,6 +133,7 @@ TEST_P(SiteLayoutTest, PagesAtTheTopPicturesBelow) {
   EXPECT_EQ(site.value("hiddenFoldersSkipped").toInt(-1), 0);
   EXPECT_EQ(site.value("stoppedShort").toBool(true), false);
   EXPECT_FALSE(site.contains("serverWarnings"));
+  EXPECT_EQ(warnings_, (Strings{"[1] img/gone.gif <- index.html:4"}));
 }
 
 // A section in a folder of its own that links up to the pictures.
@@ -142,6 +152,7 @@ TEST_P(SiteLayoutTest, SectionLinksUpToThePictures) {
   EXPECT_EQ(Places(site, "missingTargets"), (Strings{"img/gone.gif <- about/index.html:5"}));
   EXPECT_EQ(List(site, "unreferencedFiles"), (Strings{"img/unused.png"}));
   EXPECT_EQ(List(site, "unlinkedPages"), Strings{});
+  EXPECT_EQ(warnings_, (Strings{"[1] ../img/gone.gif <- about/index.html:5"}));
 }
 
 // A page deep down with folders without pages on the way, linked from the
@@ -166,6 +177,7 @@ TEST_P(SiteLayoutTest, DeepPageLinksDownAndUp) {
             (Strings{"event/2015/june/resource/gone.jpg <- event/2015/june/index.html:5"}));
   EXPECT_EQ(List(site, "unreferencedFiles"), (Strings{"event/2015/june/resource/unused.jpg"}));
   EXPECT_EQ(List(site, "unlinkedPages"), (Strings{"event/2015/june/index.html"}));
+  EXPECT_EQ(warnings_, (Strings{"[1] resource/gone.jpg <- event/2015/june/index.html:5"}));
 }
 
 // Root-absolute links, "/" being the site's top; and the same site served
@@ -173,9 +185,11 @@ TEST_P(SiteLayoutTest, DeepPageLinksDownAndUp) {
 // begin with its path.
 TEST_P(SiteLayoutTest, RootAbsoluteLinks) {
   temp_.Write("site/index.html", meta() + "<img src=\"/img/logo.gif\">\n<img src=\"/img/" +
-                                     photo() + ".gif\">\n<img src=\"/img/gone.gif\">\n");
+                                     photo() + ".gif\">\n<img src=\"/img/gone.gif\">\n"
+                                     "<a href=\"/index.html#nowhere\">here</a>\n");
   temp_.Write("site/about/index.html",
-              meta() + "<a href=\"/index.html\">top</a>\n<img src=\"/img/logo.gif\">\n");
+              meta() + "<a href=\"/index.html\">top</a>\n<img src=\"/img/logo.gif\">\n"
+                       "<a href=\"/index.html#nowhere\">top</a>\n");
   temp_.Write("site/img/logo.gif", "GIF");
   temp_.Write("site/img/" + kPhotoName + ".gif", "GIF");
   QJsonObject site = Check(temp_.Join("site"));
@@ -183,6 +197,10 @@ TEST_P(SiteLayoutTest, RootAbsoluteLinks) {
   EXPECT_EQ(Places(site, "missingTargets"), (Strings{"img/gone.gif <- index.html:4"}));
   EXPECT_EQ(List(site, "unreferencedFiles"), Strings{});
   EXPECT_EQ(List(site, "unlinkedPages"), (Strings{"about/index.html"}));
+  // One fragment missing from two pages: one warning, both places.
+  EXPECT_EQ(warnings_, (Strings{"[1] /img/gone.gif <- index.html:4",
+                                "[3] /index.html#nowhere <- index.html:5",
+                                "[3] /index.html#nowhere <- about/index.html:4"}));
 
   temp_.Write("shop/index.html", meta() + "<img src=\"/shop/img/logo.gif\">\n<img src=\"/shop/img/" +
                                      photo() + ".gif\">\n<img src=\"/shop/img/gone.gif\">\n");
@@ -195,6 +213,7 @@ TEST_P(SiteLayoutTest, RootAbsoluteLinks) {
   EXPECT_EQ(Places(site, "missingTargets"), (Strings{"img/gone.gif <- index.html:4"}));
   EXPECT_EQ(List(site, "unreferencedFiles"), Strings{});
   EXPECT_EQ(List(site, "unlinkedPages"), (Strings{"about/index.html"}));
+  EXPECT_EQ(warnings_, (Strings{"[1] /shop/img/gone.gif <- index.html:4"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, SiteLayoutTest, ::testing::Values(kUtf8, kShiftJis),
