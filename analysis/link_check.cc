@@ -8,6 +8,7 @@
 #include "analysis/attribute_index.h"
 #include "analysis/link_resolution.h"
 #include "analysis/page_text.h"
+#include "analysis/presence_cache.h"
 #include "analysis/parallel_pipeline.h"
 #include "platform/file_system.h"
 
@@ -395,8 +396,11 @@ KnownTarget& LinkCheckRun::Judged(TextView target, JudgedPage& page, bool& exist
   if (entry == nullptr) {
     const TargetTest test = ChooseTargetTest(targetFolder_, target);
     bool present = false;
-    if (test.kind == TargetTest::Kind::kFile) present = FileIsPresent(test.subject);
-    if (test.kind == TargetTest::Kind::kFolder) present = FolderIsPresent(test.subject);
+    if (test.kind != TargetTest::Kind::kAnchor) {
+      const bool folder = test.kind == TargetTest::Kind::kFolder;
+      present = presence_ ? presence_->Present(test.subject, folder)
+                          : folder ? FolderIsPresent(test.subject) : FileIsPresent(test.subject);
+    }
     entry = &knownTargets_.Add(target, hash, test.kind, present);
     if (recent != nullptr) recent->Remember(hash, entry);
     exists = test.kind == TargetTest::Kind::kAnchor ? page.HasAnchor(test.subject) : present;

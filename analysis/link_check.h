@@ -85,6 +85,7 @@ class PageReadingHook {
 };
 
 class JudgedPage;
+class PresenceCache;
 class RecentTargets;
 struct PageCheck;
 
@@ -110,6 +111,11 @@ class LinkCheckRun {
   /// Calls `pulse` after each page that CheckSelectedPages files; null for
   /// none. The pulse outlives the runs.
   void PulseBetweenPages(RunPulse* pulse) { pulse_ = pulse; }
+
+  /// Takes the presence of targets' files and folders from `cache`, which
+  /// other runs share, rather than testing each anew; null for none. The
+  /// cache outlives the runs.
+  void SharePresenceTests(PresenceCache* cache) { presence_ = cache; }
 
   // The four scans; each hands every target it cuts out to RecordLink.
   void ScanSrc(const Text& pageName, TextView pageText);
@@ -145,6 +151,7 @@ class LinkCheckRun {
   unsigned jobs_;
   PageReadingHook* hook_ = nullptr;
   RunPulse* pulse_ = nullptr;
+  PresenceCache* presence_ = nullptr;
   // The run under way, while CheckSelectedPages runs; 0 otherwise.
   std::uint64_t run_ = 0;
   // Each thread's RecentTargets during the run.

@@ -17,6 +17,7 @@
 #include "analysis/link_check.h"
 #include "analysis/link_resolution.h"
 #include "analysis/parallel_pipeline.h"
+#include "analysis/presence_cache.h"
 #include "cleanup/unreferenced_files.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
@@ -268,7 +269,8 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
           SiteReport& report)
       : options_(options), tree_(tree), progress_(progress), report_(report),
         topAbsolute_(AbsolutePath(options.top)),
-        address_{SiteAddressPath(options.sitePath)} {
+        address_{SiteAddressPath(options.sitePath)},
+        threads_(options.threads > 0 ? options.threads : HardwareThreads()) {
     for (std::size_t f : tree.order) {
       for (const Text& name : tree.folders[f].pages) pages_.push_back(tree.folders[f].path + name);
     }
@@ -362,7 +364,7 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
 
   // Checks the pages of every folder; false when cancelled.
   bool Run() {
-    ServerCheckRun server(options_.top, pages_, options_.threads,
+    ServerCheckRun server(options_.top, pages_, threads_,
                           {options_.top, options_.sitePath}, this);
     server_ = &server;
     class Notice : public MissingPageNotice {
@@ -389,9 +391,10 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
         missingSeen_ = linkSeen_ = 0;
         offset_ = first + start;
         filed_ = 0;
-        LinkCheckRun run(folderSystem_, results_, notice, options_.threads);
+        LinkCheckRun run(folderSystem_, results_, notice, threads_);
         run.AlsoRead(this);
         run.PulseBetweenPages(this);
+        run.SharePresenceTests(&presence_);
         try {
           run.CheckSelectedPages(items);
           start = folder.pages.size();
@@ -466,6 +469,20 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   // checked, as a path under the top ("../x" above it), and whether it is
   // a folder.
   std::pair<Text, bool> UnderTop(TextView raw, const Text& page) const {
+    // An address of another kind ("http:", "mailto:") names no file here.
+    if (const std::size_t colon = raw.find(u':'); colon != TextView::npos && colon > 1 &&
+                                                   raw.substr(0, colon).find_first_of(u"/\\#") ==
+                                                       TextView::npos) {
+      return {Text(raw), false};
+    }
+    // Most targets name a file of the page's folder or below it by name
+    // alone: the folder's place and the name are the path, with nothing to
+    // resolve. A site's pages name tens of thousands of them.
+    if (const std::size_t dot = raw.rfind(u'.');
+        !raw.empty() && raw[0] != u'/' && dot != TextView::npos && dot + 5 >= raw.size() &&
+        raw.find_first_of(u"\\#$+") == TextView::npos && raw.find(u"./") == TextView::npos) {
+      return {folderPath_ + Text(raw), false};
+    }
     const TargetTest test = ChooseTargetTest(folderSystem_, raw);
     if (test.kind == TargetTest::Kind::kAnchor) return {page + u"#" + test.subject, false};
     const Text absolute = AbsolutePath(test.subject);
@@ -536,10 +553,12 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   SiteReport& report_;
   const Text topAbsolute_;
   const SiteAddress address_;
+  const unsigned threads_;
   std::vector<Text> pages_;
   ServerCheckRun* server_ = nullptr;
   ServerWarningGroups groups_;
   LinkedPaths linked_;
+  PresenceCache presence_;
   std::mutex failedMutex_;
   std::vector<Text> noRoom_;
   std::map<Text, std::vector<SiteLinkUse>> missing_;

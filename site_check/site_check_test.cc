@@ -62,7 +62,7 @@ class SiteCheckTest : public ::testing::Test {
                 "<a href=\"#gone\">gone</a>\n"
                 "<img src=\"img/Missing.gif\">\n"
                 "</body></html>\n");
-    site_.Write("orphan.htm", "<img src=\"img/logo.gif\">\n");
+    site_.Write("orphan.htm", "<img src=\"img/logo.gif\">\n<a href=\"http://example.org/\">out</a>\n");
     site_.Write("about/index.html",
                 "<img src=\"../img/logo.gif\">\n"
                 "<a href=\"../index.html\">top</a> <a href=\"sjis.htm\">sjis</a>\n"
@@ -115,6 +115,7 @@ TEST_F(SiteCheckTest, TheSitesListsAcrossItsFolders) {
   EXPECT_EQ(Missing(report),
             (std::vector<std::string>{
                 "about/上.gif <- about/sjis.htm:3",
+                "http://example.org/ <- orphan.htm:2",
                 "img/Missing.gif <- index.html:5 index.html:5 index.html:7",
                 "img/nope.gif <- about/index.html:3",
                 "index.html#gone <- index.html:6",
@@ -126,6 +127,7 @@ TEST_F(SiteCheckTest, TheSitesListsAcrossItsFolders) {
             (std::vector<std::string>{
                 "3 #gone | index.html に id・name が \"gone\" のものがありません <- index.html:6",
                 "1 /img/nope.gif | /img/nope.gif がありません <- about/index.html:3",
+                "6 http://example.org/ | 外部リンク (調べていません) <- orphan.htm:2",
                 "1 img/Missing.gif | img/Missing.gif がありません <- index.html:5 index.html:5 "
                 "index.html:7",
                 "1 上.gif | about/上.gif がありません <- about/sjis.htm:3",
