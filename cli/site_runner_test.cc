@@ -117,7 +117,8 @@ class SiteLayoutTest : public ::testing::TestWithParam<Encoded> {
 // Pictures in img/, which holds no page, and the one page at the top.
 TEST_P(SiteLayoutTest, PagesAtTheTopPicturesBelow) {
   temp_.Write("site/index.html", meta() + "<img src=\"img/logo.gif\">\n<img src=\"img/" +
-                                     photo() + ".jpg\">\n<img src=\"img/gone.gif\">\n");
+                                     photo() + ".jpg\">\n<img src=\"img/gone.gif\">\n"
+                                     "<a href=\"http://example.org/\">x</a>\n");
   temp_.Write("site/img/logo.gif", "GIF");
   temp_.Write("site/img/" + kPhotoName + ".jpg", "JPG");
   temp_.Write("site/img/unused.png", "PNG");
@@ -126,14 +127,18 @@ TEST_P(SiteLayoutTest, PagesAtTheTopPicturesBelow) {
   EXPECT_EQ(site.value("top").toString().toStdString(), Utf8FromText(temp_.Join("site")));
   EXPECT_EQ(List(site, "folders"), (Strings{"", "img"}));
   EXPECT_EQ(List(site, "pages"), (Strings{"index.html"}));
-  EXPECT_EQ(Places(site, "missingTargets"), (Strings{"img/gone.gif <- index.html:4"}));
+  // The address of another site as the link check lists it in one folder:
+  // as written.
+  EXPECT_EQ(Places(site, "missingTargets"),
+            (Strings{"http://example.org/ <- index.html:5", "img/gone.gif <- index.html:4"}));
   EXPECT_EQ(List(site, "unreferencedFiles"), (Strings{"img/unused.png"}));
   EXPECT_EQ(List(site, "unlinkedPages"), Strings{});
   EXPECT_EQ(List(site, "errors"), Strings{});
   EXPECT_EQ(site.value("hiddenFoldersSkipped").toInt(-1), 0);
   EXPECT_EQ(site.value("stoppedShort").toBool(true), false);
   EXPECT_FALSE(site.contains("serverWarnings"));
-  EXPECT_EQ(warnings_, (Strings{"[1] img/gone.gif <- index.html:4"}));
+  EXPECT_EQ(warnings_, (Strings{"[6] http://example.org/ <- index.html:5",
+                                "[1] img/gone.gif <- index.html:4"}));
 }
 
 // A section in a folder of its own that links up to the pictures.
