@@ -93,7 +93,7 @@ run() {
 # Only the folder's spelling differs between the systems (and Windows ends
 # its lines with CR LF).
 normalise() {
-  tr -d '\r' <"$1" | sed -E 's/^(  "targetFolder": ).*,$/\1"(the folder)",/'
+  tr -d '\r' <"$1" | sed -E 's/^(  "targetFolder": ).*,$/\1"(the folder)",/; s/^(    "top": ).*,$/\1"(the folder)",/'
 }
 
 windows_cli="$build/cli/htmllinkcheck-cli.exe"
@@ -102,6 +102,9 @@ windows_cli="$build/cli/htmllinkcheck-cli.exe"
 # The server check's warnings too.
 (cd "$root" && run "$work/linux-server.json" "$linux_cli" --json --server-check "$site")
 (cd "$root" && run "$work/windows-server.json" timeout 120 wine "$windows_cli" --json --server-check "$site")
+# The whole site's report, with the server check.
+(cd "$root" && run "$work/linux-site.json" "$linux_cli" --site --json --server-check "$site")
+(cd "$root" && run "$work/windows-site.json" timeout 120 wine "$windows_cli" --site --json --server-check "$site")
 # The same site in a folder with a Japanese name: the folder reaches the
 # runner through the wide command line.
 mkdir -p "$work/サイト"
@@ -162,6 +165,12 @@ if ! diff -u --label linux --label windows <(normalise "$work/linux-server.json"
     <(normalise "$work/windows-server.json") ||
     ! cmp -s "$work/linux-server.json.status" "$work/windows-server.json.status"; then
   echo "The Windows runner's --server-check differs from the Linux runner's." >&2
+  status=1
+fi
+if ! diff -u --label linux --label windows <(normalise "$work/linux-site.json") \
+    <(normalise "$work/windows-site.json") ||
+    ! cmp -s "$work/linux-site.json.status" "$work/windows-site.json.status"; then
+  echo "The Windows runner's --site differs from the Linux runner's." >&2
   status=1
 fi
 if ((status)); then
