@@ -92,14 +92,16 @@ TEST(SiteWalkPosix, HiddenFoldersAreSkippedAndCounted) {
       << plain.out;
 }
 
-// A folder that cannot be listed is named, and the check is not the whole
-// site's. Root lists every folder: the run is an ordinary user's, in a child
+// A folder that cannot be listed and a page that cannot be read are named,
+// and the check is not the whole site's. Root lists every folder: the run is an ordinary user's, in a child
 // process.
 TEST(SiteWalkPosix, UnreadableFolderIsAFailure) {
   TempFolder temp;
   temp.Write("index.html", "<img src=\"a.gif\">\n");
   temp.Write("a.gif", "GIF");
   temp.Write("locked/x.html", "x");
+  temp.Write("sub/closed.html", "<img src=\"../a.gif\">\n");
+  std::filesystem::permissions(temp.path() / "sub/closed.html", std::filesystem::perms::none);
   std::filesystem::permissions(temp.path() / "locked", std::filesystem::perms::owner_exec |
                                                            std::filesystem::perms::group_exec |
                                                            std::filesystem::perms::others_exec);
@@ -117,10 +119,12 @@ TEST(SiteWalkPosix, UnreadableFolderIsAFailure) {
                  text.substr(second + 1)};
   EXPECT_EQ(r.status, 2);
   const Strings errors = List(SiteObject(r), "errors");
-  ASSERT_EQ(errors.size(), 1u) << r.out;
-  EXPECT_NE(errors[0].find("locked"), std::string::npos) << errors[0];
-  EXPECT_NE(r.err.find("htmllinkcheck-cli: "), std::string::npos);
-  EXPECT_EQ(List(SiteObject(r), "pages"), (Strings{"index.html"}));
+  ASSERT_EQ(errors.size(), 2u) << r.out;
+  EXPECT_NE(errors[0].find("closed.html"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("locked"), std::string::npos) << errors[1];
+  for (const std::string& error : errors) {
+    EXPECT_NE(r.err.find("htmllinkcheck-cli: " + error + "\n"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

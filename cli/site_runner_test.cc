@@ -315,6 +315,15 @@ TEST(SiteRunnerTest, NothingMissingIsZeroAndTheCurrentFolderIsTheDefault) {
   EXPECT_EQ(site.value("top").toString().toStdString(), Utf8FromText(CurrentDirectory()));
   EXPECT_EQ(Places(site, "missingTargets"), Strings{});
   EXPECT_EQ(List(site, "unlinkedPages"), Strings{});
+  EXPECT_EQ(RunCli({u"--site", u"--server-check"}).status, 0);
+
+  // A fragment that the folder's index page lacks breaks on the server
+  // only: the site's status says so with the server check.
+  temp.Write("index.html", "<a href=\"sub/#news\">sub</a>\n");
+  EXPECT_EQ(RunCli({u"--site"}).status, 0);
+  const Result checked = RunCli({u"--site", u"--json", u"--server-check"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(Places(SiteObject(checked), "serverWarnings"), (Strings{"[3] sub/#news <- index.html:1"}));
 }
 
 TEST(SiteRunnerTest, TopThatIsNoFolderIsAFailure) {
