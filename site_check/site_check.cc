@@ -426,41 +426,61 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
       report_.missingTargets.push_back({target, std::move(uses)});
     }
     missing_.clear();
-    // Server warnings grouped by what they say.
-    std::map<std::tuple<Text, int, Text>, std::size_t> groupOf;
+    // Server warnings grouped by what they say. The walk holds each text
+    // once, so the same words are the same text there.
+    struct Key {
+      WarningKind kind;
+      const Text* target;
+      const Text* detail;
+      bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+      std::size_t operator()(const Key& k) const {
+        return std::hash<const void*>{}(k.target) * 31 + std::hash<const void*>{}(k.detail) * 7 +
+               static_cast<std::size_t>(k.kind);
+      }
+    };
+    std::unordered_map<Key, std::size_t, KeyHash> groupOf;
+    std::vector<SiteWarningGroup>& groups = report_.serverWarnings;
     for (const WarningGroup& group : groups_.groups) {
       for (const GroupedWarning& w : group.warnings) {
         if (w.kind == WarningKind::kUnreadable) report_.errors.push_back(*w.detail);
         if (!options_.serverCheck) continue;
-        auto [it, added] = groupOf.try_emplace({*w.target, static_cast<int>(w.kind), *w.detail},
-                                               report_.serverWarnings.size());
-        if (added) report_.serverWarnings.push_back({w.kind, *w.target, *w.detail, {}});
-        report_.serverWarnings[it->second].uses.push_back({*group.file, w.line});
+        auto [it, added] = groupOf.try_emplace({w.kind, w.target, w.detail}, groups.size());
+        if (added) groups.push_back({w.kind, *w.target, *w.detail, {}});
+        groups[it->second].uses.push_back({*group.file, w.line});
       }
     }
-    std::vector<std::size_t> byKey;
-    for (const auto& [key, index] : groupOf) byKey.push_back(index);
-    std::vector<SiteWarningGroup> sorted;
-    sorted.reserve(byKey.size());
-    for (std::size_t index : byKey) sorted.push_back(std::move(report_.serverWarnings[index]));
-    report_.serverWarnings = std::move(sorted);
+    std::sort(groups.begin(), groups.end(), [](const SiteWarningGroup& a, const SiteWarningGroup& b) {
+      if (a.target != b.target) return a.target < b.target;
+      if (a.kind != b.kind) return a.kind < b.kind;
+      return a.detail < b.detail;
+    });
     for (const Text& name : noRoom_) {
       report_.errors.push_back(u"ページ " + name + u": " + Text(kOutOfMemoryMessage));
     }
-    // Unreferenced files and unlinked pages.
-    for (std::size_t f : tree.order) {
-      const WalkedFolder& folder = tree.folders[f];
+    // Unreferenced files and unlinked pages, folder by folder on every
+    // thread, then in the folders' order.
+    std::vector<std::vector<Text>> unreferenced(tree.order.size()), unlinked(tree.order.size());
+    ForEachOnThreads(tree.order.size(), threads_, [&](std::size_t i) {
+      const WalkedFolder& folder = tree.folders[tree.order[i]];
       for (const Text& name : folder.files) {
         if (IsPageName(name)) continue;
-        const Text path = folder.path + name;
-        if (!linked_.Has(path)) report_.unreferencedFiles.push_back(path);
+        Text path = folder.path + name;
+        if (!linked_.Has(path)) unreferenced[i].push_back(std::move(path));
       }
-    }
-    for (const Text& page : pages_) {
-      const bool topIndex = page.find(u'/') == Text::npos &&
-                            std::any_of(std::begin(kIndexPages), std::end(kIndexPages),
-                                        [&](TextView index) { return EqualsIgnoringAsciiCase(page, index); });
-      if (!topIndex && !linked_.Has(page)) report_.unlinkedPages.push_back(page);
+      for (const Text& name : folder.pages) {
+        const bool topIndex =
+            folder.path.empty() &&
+            std::any_of(std::begin(kIndexPages), std::end(kIndexPages),
+                        [&](TextView index) { return EqualsIgnoringAsciiCase(name, index); });
+        Text path = folder.path + name;
+        if (!topIndex && !linked_.Has(path)) unlinked[i].push_back(std::move(path));
+      }
+    });
+    for (std::size_t i = 0; i < tree.order.size(); ++i) {
+      for (Text& path : unreferenced[i]) report_.unreferencedFiles.push_back(std::move(path));
+      for (Text& path : unlinked[i]) report_.unlinkedPages.push_back(std::move(path));
     }
   }
 
