@@ -250,9 +250,10 @@ void AddKeys(TextView path, bool isFolder, TextView own, std::vector<std::uint64
 struct WrittenLinks : PageReadingHook::Reading {
   std::vector<std::pair<std::uint64_t, int>> links;  // the hash of the text as written, the line
   // The root-absolute links that the link check reads and the server does
-  // not find: the target (as a path under the top, or as written when it
-  // leaves the site) and the line.
+  // not find in the site: the target as a path under the top, and the line.
   std::vector<std::pair<Text, int>> rootedMissing;
+  // The links that leave the site, as written, with their lines.
+  std::vector<std::pair<Text, int>> leaving;
 };
 
 std::uint64_t WrittenKey(TextView value) { return std::hash<TextView>{}(value); }
@@ -290,13 +291,12 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
         const FoundLink& link = reading.links.links[l];
         written->links.emplace_back(WrittenKey(link.value), link.line);
         const ServerUrl& url = reading.urls[l];
-        if (link.readByCheck && IsRooted(link.value)) {
-          if (url.kind == ServerUrl::Kind::kLeavesSite) {
-            written->rootedMissing.emplace_back(link.value, link.line);
-          } else if (url.kind == ServerUrl::Kind::kLocal && reading.found[l] &&
-                     !reading.found[l]->found) {
-            written->rootedMissing.emplace_back(url.path, link.line);
-          }
+        if (url.kind == ServerUrl::Kind::kLeavesSite) {
+          written->leaving.emplace_back(link.value, link.line);
+        } else if (link.readByCheck && IsRooted(link.value) &&
+                   url.kind == ServerUrl::Kind::kLocal && reading.found[l] &&
+                   !reading.found[l]->found) {
+          written->rootedMissing.emplace_back(url.path, link.line);
         }
         if (url.kind != ServerUrl::Kind::kLocal) continue;
         AddKeys(url.path, reading.found[l] && reading.found[l]->isFolder, name, keys);
@@ -317,6 +317,9 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
     for (auto& [target, line] : observed.rootedMissing) {
       missing_[std::move(target)].push_back({pages_[index], line});
     }
+    for (auto& [target, line] : observed.leaving) {
+      leaving_[std::move(target)].push_back({pages_[index], line});
+    }
     if (index != pendingPage_) return;
     auto& written = observed.links;
     std::vector<bool> taken(written.size());
@@ -334,6 +337,9 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   }
 
   void SheetLink(const Visit& v) override {
+    if (v.url.kind == ServerUrl::Kind::kLeavesSite) {
+      leaving_[v.link.value].push_back({v.file, v.link.line});
+    }
     if (v.url.kind != ServerUrl::Kind::kLocal) return;
     std::vector<std::uint64_t> keys;
     AddKeys(v.url.path, v.found && v.found->isFolder, v.file, keys);
@@ -418,12 +424,19 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
     // Missing targets, each once, sorted.
     std::unordered_map<TextView, std::size_t> pageOrder;
     for (std::size_t i = 0; i < pages_.size(); ++i) pageOrder.emplace(pages_[i], i);
-    for (auto& [target, uses] : missing_) {
+    auto inPageOrder = [&](std::vector<SiteLinkUse>& uses) {
       std::stable_sort(uses.begin(), uses.end(), [&](const SiteLinkUse& a, const SiteLinkUse& b) {
         const std::size_t pa = pageOrder[a.page], pb = pageOrder[b.page];
         return pa != pb ? pa < pb : a.line < b.line;
       });
+    };
+    for (auto& [target, uses] : missing_) {
+      inPageOrder(uses);
       report_.missingTargets.push_back({target, std::move(uses)});
+    }
+    for (auto& [target, uses] : leaving_) {
+      inPageOrder(uses);
+      report_.linksOutOfSite.push_back({target, std::move(uses)});
     }
     missing_.clear();
     // Server warnings grouped by what they say. The walk holds each text
@@ -550,6 +563,9 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
       // server check's reading of the same link, which knows its line.
       if (IsRooted(raw)) continue;
       const Text target = UnderTop(raw, name).first;
+      // Above the top: a link out of the site, which is no missing target of
+      // it (the server check's reading lists it among the links out).
+      if (target.starts_with(u"../")) continue;
       missing_[target].push_back({name, line});
     }
     missingSeen_ = results_.missingTargets.size();
@@ -581,7 +597,7 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   PresenceCache presence_;
   std::mutex failedMutex_;
   std::vector<Text> noRoom_;
-  std::map<Text, std::vector<SiteLinkUse>> missing_;
+  std::map<Text, std::vector<SiteLinkUse>> missing_, leaving_;
   // The folder being checked and its run's rows taken so far.
   Text folderPath_, folderSystem_;
   LinkResults results_;
