@@ -53,16 +53,16 @@ Text NotReadDetail(const Visit& v) {
     case LinkSource::kAttribute:
     case LinkSource::kStyleSheetLink:
       if (link.attribute == u"src" || link.attribute == u"href" || link.attribute == u"background") {
-        return u"②のリンク調査はこの書き方を読みません: " + link.written;
+        return u"通常のリンク調査はこの書き方を読みません: " + link.written;
       }
-      return u"②のリンク調査は " + link.attribute + u" 属性を読みません";
+      return u"通常のリンク調査は " + link.attribute + u" 属性を読みません";
     case LinkSource::kStyleUrl:
-      return v.inSheet ? u"②のリンク調査はスタイルシートのこの " + link.attribute + u" を読みません"
-                       : u"②のリンク調査は <style> や style 属性の url() を読みません";
+      return v.inSheet ? u"通常のリンク調査はスタイルシートのこの " + link.attribute + u" を読みません"
+                       : u"通常のリンク調査は <style> や style 属性の url() を読みません";
     case LinkSource::kSwapImage:
-      return u"②のリンク調査はこの " + link.attribute + u" の画像名を読みません";
+      return u"通常のリンク調査はこの " + link.attribute + u" の画像名を読みません";
     case LinkSource::kRefresh:
-      return u"②のリンク調査は meta refresh を読みません";
+      return u"通常のリンク調査は meta refresh を読みません";
   }
   return {};
 }

@@ -74,15 +74,15 @@ TEST_F(ServerCheckTest, OneWarningOfEachKindInUtf8AndShiftJis) {
                 "index.html:8 2 file:///C:/site/a.htm | このパソコンの中の場所です (サーバーにはありません)",
                 "index.html:9 3 #nowhere | index.html に id・name が \"nowhere\" のものがありません",
                 "index.html:9 3 sjis.htm#gone | sjis.htm に id・name が \"gone\" のものがありません",
-                "index.html:10 4 写真.jpg | ②のリンク調査はこの書き方を読みません: SRC=\"",
+                "index.html:10 4 写真.jpg | 通常のリンク調査はこの書き方を読みません: SRC=\"",
                 "index.html:11 6 http://example.org/ | 外部リンク (調べていません)",
-                "css/site.css:1 4 ../img/logo.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
+                "css/site.css:1 4 ../img/logo.gif | 通常のリンク調査はスタイルシートのこの url() を読みません",
                 "css/site.css:2 1 Bg.gif | css/Bg.gif がありません",
-                "css/site.css:2 4 Bg.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
+                "css/site.css:2 4 Bg.gif | 通常のリンク調査はスタイルシートのこの url() を読みません",
                 "sjis.htm:1 5 utf-8 | charset=utf-8 と書かれていますが、Shift_JIS として読まれました",
-                "sjis.htm:2 4 写真.jpg | ②のリンク調査はこの書き方を読みません: src='",
+                "sjis.htm:2 4 写真.jpg | 通常のリンク調査はこの書き方を読みません: src='",
                 "sjis.htm:4 1 img/LOGO.gif | img/LOGO.gif: img/logo.gif しかありません (大文字・小文字が違います)",
-                "sjis.htm:4 4 img/logo.gif | ②のリンク調査はこの onmouseover の画像名を読みません",
+                "sjis.htm:4 4 img/logo.gif | 通常のリンク調査はこの onmouseover の画像名を読みません",
             }));
 }
 

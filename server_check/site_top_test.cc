@@ -71,7 +71,7 @@ TEST_F(SiteTreeTest, EachLinkFromItsOwnPagesFolder) {
                 "about/index.html:4 1 /img/none.gif | /img/none.gif がありません",
                 "about/index.html:5 3 /index.html#gone | /index.html に id・name が \"gone\" "
                 "のものがありません",
-                "css/site.css:1 4 ../img/bg.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
+                "css/site.css:1 4 ../img/bg.gif | 通常のリンク調査はスタイルシートのこの url() を読みません",
                 "event/2015/june/index.html:3 1 /shop/img/y.gif | /shop/img/y.gif がありません",
             }));
 }
@@ -95,7 +95,7 @@ TEST_F(SiteTreeTest, OneFolderAtItsPlaceUnderTheTop) {
                 "index.html:4 1 /img/none.gif | /img/none.gif がありません",
                 "index.html:5 3 /index.html#gone | /index.html に id・name が \"gone\" "
                 "のものがありません",
-                "../css/site.css:1 4 ../img/bg.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
+                "../css/site.css:1 4 ../img/bg.gif | 通常のリンク調査はスタイルシートのこの url() を読みません",
             }));
   // Without a top, the folder is its own site, as it always was.
   EXPECT_EQ(Rows(CheckForServer(about, {u"index.html"}, 1)),

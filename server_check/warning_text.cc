@@ -37,7 +37,7 @@ TextView KindName(WarningKind kind) {
     case WarningKind::kMissingOnServer: return u"サーバーに無い";
     case WarningKind::kLocalPath: return u"パソコンの書き方";
     case WarningKind::kMissingFragment: return u"アンカー無し";
-    case WarningKind::kNotReadByCheck: return u"②が読まない";
+    case WarningKind::kNotReadByCheck: return u"通常の調査が読まない";
     case WarningKind::kCharset: return u"文字コード";
     case WarningKind::kExternal: return u"外部リンク";
     case WarningKind::kUnreadable: return u"読めない";
@@ -85,8 +85,8 @@ std::vector<Piece> PiecesOf(const std::vector<WarningUse>& uses) {
   return pieces;
 }
 
-// The places of one warning after `out`, each line after `indent`, on at
-// most `lineLimit` lines and then one that counts the rest.
+}  // namespace
+
 void AppendPlaces(const std::vector<WarningUse>& uses, TextView indent, std::size_t lineLimit,
                   Text& out) {
   const std::vector<Piece> pieces = PiecesOf(uses);
@@ -119,6 +119,8 @@ void AppendPlaces(const std::vector<WarningUse>& uses, TextView indent, std::siz
   }
   if (!line.empty()) out += indent, out += line, out += u'\n';
 }
+
+namespace {
 
 std::size_t CountUses(std::span<const TargetWarnings> groups, bool external) {
   std::size_t count = 0;

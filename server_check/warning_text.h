@@ -35,6 +35,12 @@ struct TargetWarnings {
 /// One folder's warnings as TargetWarnings, in the order each first occurs.
 std::vector<TargetWarnings> GroupByTarget(const std::vector<WarningGroup>& groups);
 
+/// The places of one warning (or one missing target) after `out`, each line
+/// after `indent`, on at most `lineLimit` lines and then one that counts the
+/// rest.
+void AppendPlaces(const std::vector<WarningUse>& uses, TextView indent, std::size_t lineLimit,
+                  Text& out);
+
 /// The text of the warnings: a caption with the count of warnings, each
 /// target once with, under it, each kind of warning and where it occurs,
 /// the places joined on as few lines as read well and, past `lineLimit`

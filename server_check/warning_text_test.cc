@@ -36,7 +36,7 @@ TEST(WarningTextTest, Layouts) {
        "  Logo.gif\n"
        "    [サーバーに無い] Logo.gif がありません\n"
        "      a.htm 3 行目\n"
-       "    [②が読まない] 読みません: SRC=\"\n"
+       "    [通常の調査が読まない] 読みません: SRC=\"\n"
        "      a.htm 3 行目\n"
        "\n外部リンク (調べていません) (1)\n"
        "  http://example.org/\n"

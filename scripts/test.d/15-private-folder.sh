@@ -12,7 +12,7 @@ trap 'rm -rf "$private"' EXIT
 mkdir "$private/checkout"
 chmod 0755 "$private/checkout"
 cd "$private/checkout"
-for suite in test_support/test_support_tests analysis/analysis_tests cli/cli_tests; do
+for suite in test_support/test_support_tests analysis/analysis_tests cli/cli_tests cli/cli_site_tests; do
   echo "$suite from $PWD ($(id -un))"
   "$build/$suite" --gtest_brief=1
 done
