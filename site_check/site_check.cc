@@ -250,9 +250,10 @@ void AddKeys(TextView path, bool isFolder, TextView own, std::vector<std::uint64
 struct WrittenLinks : PageReadingHook::Reading {
   std::vector<std::pair<std::uint64_t, int>> links;  // the hash of the text as written, the line
   // The root-absolute links that the link check reads and the server does
-  // not find: the target (as a path under the top, or as written when it
-  // leaves the site) and the line.
+  // not find in the site: the target as a path under the top, and the line.
   std::vector<std::pair<Text, int>> rootedMissing;
+  // The links that leave the site, as written, with their lines.
+  std::vector<std::pair<Text, int>> leaving;
 };
 
 std::uint64_t WrittenKey(TextView value) { return std::hash<TextView>{}(value); }
@@ -290,13 +291,12 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
         const FoundLink& link = reading.links.links[l];
         written->links.emplace_back(WrittenKey(link.value), link.line);
         const ServerUrl& url = reading.urls[l];
-        if (link.readByCheck && IsRooted(link.value)) {
-          if (url.kind == ServerUrl::Kind::kLeavesSite) {
-            written->rootedMissing.emplace_back(link.value, link.line);
-          } else if (url.kind == ServerUrl::Kind::kLocal && reading.found[l] &&
-                     !reading.found[l]->found) {
-            written->rootedMissing.emplace_back(url.path, link.line);
-          }
+        if (url.kind == ServerUrl::Kind::kLeavesSite) {
+          written->leaving.emplace_back(link.value, link.line);
+        } else if (link.readByCheck && IsRooted(link.value) &&
+                   url.kind == ServerUrl::Kind::kLocal && reading.found[l] &&
+                   !reading.found[l]->found) {
+          written->rootedMissing.emplace_back(url.path, link.line);
         }
         if (url.kind != ServerUrl::Kind::kLocal) continue;
         AddKeys(url.path, reading.found[l] && reading.found[l]->isFolder, name, keys);
@@ -317,6 +317,9 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
     for (auto& [target, line] : observed.rootedMissing) {
       missing_[std::move(target)].push_back({pages_[index], line});
     }
+    for (auto& [target, line] : observed.leaving) {
+      leaving_[std::move(target)].push_back({pages_[index], line});
+    }
     if (index != pendingPage_) return;
     auto& written = observed.links;
     std::vector<bool> taken(written.size());
@@ -334,6 +337,9 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   }
 
   void SheetLink(const Visit& v) override {
+    if (v.url.kind == ServerUrl::Kind::kLeavesSite) {
+      leaving_[v.link.value].push_back({v.file, v.link.line});
+    }
     if (v.url.kind != ServerUrl::Kind::kLocal) return;
     std::vector<std::uint64_t> keys;
     AddKeys(v.url.path, v.found && v.found->isFolder, v.file, keys);
@@ -418,49 +424,76 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
     // Missing targets, each once, sorted.
     std::unordered_map<TextView, std::size_t> pageOrder;
     for (std::size_t i = 0; i < pages_.size(); ++i) pageOrder.emplace(pages_[i], i);
-    for (auto& [target, uses] : missing_) {
+    auto inPageOrder = [&](std::vector<SiteLinkUse>& uses) {
       std::stable_sort(uses.begin(), uses.end(), [&](const SiteLinkUse& a, const SiteLinkUse& b) {
         const std::size_t pa = pageOrder[a.page], pb = pageOrder[b.page];
         return pa != pb ? pa < pb : a.line < b.line;
       });
+    };
+    for (auto& [target, uses] : missing_) {
+      inPageOrder(uses);
       report_.missingTargets.push_back({target, std::move(uses)});
     }
+    for (auto& [target, uses] : leaving_) {
+      inPageOrder(uses);
+      report_.linksOutOfSite.push_back({target, std::move(uses)});
+    }
     missing_.clear();
-    // Server warnings grouped by what they say.
-    std::map<std::tuple<Text, int, Text>, std::size_t> groupOf;
+    // Server warnings grouped by what they say. The walk holds each text
+    // once, so the same words are the same text there.
+    struct Key {
+      WarningKind kind;
+      const Text* target;
+      const Text* detail;
+      bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+      std::size_t operator()(const Key& k) const {
+        return std::hash<const void*>{}(k.target) * 31 + std::hash<const void*>{}(k.detail) * 7 +
+               static_cast<std::size_t>(k.kind);
+      }
+    };
+    std::unordered_map<Key, std::size_t, KeyHash> groupOf;
+    std::vector<SiteWarningGroup>& groups = report_.serverWarnings;
     for (const WarningGroup& group : groups_.groups) {
       for (const GroupedWarning& w : group.warnings) {
         if (w.kind == WarningKind::kUnreadable) report_.errors.push_back(*w.detail);
         if (!options_.serverCheck) continue;
-        auto [it, added] = groupOf.try_emplace({*w.target, static_cast<int>(w.kind), *w.detail},
-                                               report_.serverWarnings.size());
-        if (added) report_.serverWarnings.push_back({w.kind, *w.target, *w.detail, {}});
-        report_.serverWarnings[it->second].uses.push_back({*group.file, w.line});
+        auto [it, added] = groupOf.try_emplace({w.kind, w.target, w.detail}, groups.size());
+        if (added) groups.push_back({w.kind, *w.target, *w.detail, {}});
+        groups[it->second].uses.push_back({*group.file, w.line});
       }
     }
-    std::vector<std::size_t> byKey;
-    for (const auto& [key, index] : groupOf) byKey.push_back(index);
-    std::vector<SiteWarningGroup> sorted;
-    sorted.reserve(byKey.size());
-    for (std::size_t index : byKey) sorted.push_back(std::move(report_.serverWarnings[index]));
-    report_.serverWarnings = std::move(sorted);
+    std::sort(groups.begin(), groups.end(), [](const SiteWarningGroup& a, const SiteWarningGroup& b) {
+      if (a.target != b.target) return a.target < b.target;
+      if (a.kind != b.kind) return a.kind < b.kind;
+      return a.detail < b.detail;
+    });
     for (const Text& name : noRoom_) {
       report_.errors.push_back(u"ページ " + name + u": " + Text(kOutOfMemoryMessage));
     }
-    // Unreferenced files and unlinked pages.
-    for (std::size_t f : tree.order) {
-      const WalkedFolder& folder = tree.folders[f];
+    // Unreferenced files and unlinked pages, folder by folder on every
+    // thread, then in the folders' order.
+    std::vector<std::vector<Text>> unreferenced(tree.order.size()), unlinked(tree.order.size());
+    ForEachOnThreads(tree.order.size(), threads_, [&](std::size_t i) {
+      const WalkedFolder& folder = tree.folders[tree.order[i]];
       for (const Text& name : folder.files) {
         if (IsPageName(name)) continue;
-        const Text path = folder.path + name;
-        if (!linked_.Has(path)) report_.unreferencedFiles.push_back(path);
+        Text path = folder.path + name;
+        if (!linked_.Has(path)) unreferenced[i].push_back(std::move(path));
       }
-    }
-    for (const Text& page : pages_) {
-      const bool topIndex = page.find(u'/') == Text::npos &&
-                            std::any_of(std::begin(kIndexPages), std::end(kIndexPages),
-                                        [&](TextView index) { return EqualsIgnoringAsciiCase(page, index); });
-      if (!topIndex && !linked_.Has(page)) report_.unlinkedPages.push_back(page);
+      for (const Text& name : folder.pages) {
+        const bool topIndex =
+            folder.path.empty() &&
+            std::any_of(std::begin(kIndexPages), std::end(kIndexPages),
+                        [&](TextView index) { return EqualsIgnoringAsciiCase(name, index); });
+        Text path = folder.path + name;
+        if (!topIndex && !linked_.Has(path)) unlinked[i].push_back(std::move(path));
+      }
+    });
+    for (std::size_t i = 0; i < tree.order.size(); ++i) {
+      for (Text& path : unreferenced[i]) report_.unreferencedFiles.push_back(std::move(path));
+      for (Text& path : unlinked[i]) report_.unlinkedPages.push_back(std::move(path));
     }
   }
 
@@ -530,6 +563,9 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
       // server check's reading of the same link, which knows its line.
       if (IsRooted(raw)) continue;
       const Text target = UnderTop(raw, name).first;
+      // Above the top: a link out of the site, which is no missing target of
+      // it (the server check's reading lists it among the links out).
+      if (target.starts_with(u"../")) continue;
       missing_[target].push_back({name, line});
     }
     missingSeen_ = results_.missingTargets.size();
@@ -561,7 +597,7 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   PresenceCache presence_;
   std::mutex failedMutex_;
   std::vector<Text> noRoom_;
-  std::map<Text, std::vector<SiteLinkUse>> missing_;
+  std::map<Text, std::vector<SiteLinkUse>> missing_, leaving_;
   // The folder being checked and its run's rows taken so far.
   Text folderPath_, folderSystem_;
   LinkResults results_;

@@ -18,8 +18,8 @@
 // is what the link check finds missing, but for a root-absolute one
 // ("/img/a.gif"), which the link check looks for in its page's folder: that
 // is looked for where the server finds it, at the top or under the site's
-// address path, and one that leaves the site is missing as written. Its
-// line is that of the link
+// address path. What leaves the site is no missing target: it is among the
+// links out of the site. A missing target's line is that of the link
 // written so in the same page by the server check's reading, taken in
 // turn for each time the target is named there, and 0 where that reading
 // has no such link (a name cut out of a style sheet that the page's href
@@ -103,6 +103,12 @@ struct SiteReport {
   std::vector<Text> errors;         // folders and pages that could not be read, with why
   // Symbolic links (or junctions) to folders outside the top: not walked.
   std::vector<Text> foldersOutside;
+  // Links that leave the site (climb above the top, or name a path from the
+  // server's root that the site is not served under), each target as
+  // written, once, with every page and line, by the server check's reading
+  // whether or not its warnings are asked for. None of them is a missing
+  // target: what is there cannot be told from the site's folder.
+  std::vector<SiteMissingTarget> linksOutOfSite;
 };
 
 /// Walks the site and makes its report. `progress` may be null. With

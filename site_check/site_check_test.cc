@@ -37,6 +37,14 @@ std::vector<std::string> Missing(const SiteReport& report) {
   return rows;
 }
 
+std::vector<std::string> Out(const SiteReport& report) {
+  std::vector<std::string> rows;
+  for (const SiteMissingTarget& m : report.linksOutOfSite) {
+    rows.push_back(Utf8FromText(m.target) + " <-" + UsesText(m.uses));
+  }
+  return rows;
+}
+
 std::vector<std::string> Warnings(const SiteReport& report) {
   std::vector<std::string> rows;
   for (const SiteWarningGroup& g : report.serverWarnings) {
@@ -76,7 +84,8 @@ class SiteCheckTest : public ::testing::Test {
     site_.Write("about/\xE5\x86\x99\xE7\x9C\x9F.jpg", "JPG");
     site_.Write("event/2015/june/index.html",
                 "<img src=\"resource/x.jpg\">\n"
-                "<img src=\"../../../img/y.gif\">\n");
+                "<img src=\"../../../img/y.gif\">\n"
+                "<img src=\"../../../../outside.gif\">\n");
     site_.Write("event/2015/june/resource/x.jpg", "JPG");
     site_.Write("event/2015/june/resource/z.jpg", "JPG");
     site_.Write("img/logo.gif", "GIF");
@@ -120,12 +129,16 @@ TEST_F(SiteCheckTest, TheSitesListsAcrossItsFolders) {
                 "img/nope.gif <- about/index.html:3",
                 "index.html#gone <- index.html:6",
             }));
+  EXPECT_EQ(Out(report),
+            (std::vector<std::string>{"../../../../outside.gif <- event/2015/june/index.html:3"}));
   EXPECT_EQ(Utf8(report.unreferencedFiles), (std::vector<std::string>{"img/unused.gif"}));
   EXPECT_EQ(Utf8(report.unlinkedPages),
             (std::vector<std::string>{"orphan.htm", "event/2015/june/index.html"}));
   EXPECT_EQ(Warnings(report),
             (std::vector<std::string>{
                 "3 #gone | index.html に id・name が \"gone\" のものがありません <- index.html:6",
+                "2 ../../../../outside.gif | サイトの外を指しています <- "
+                "event/2015/june/index.html:3",
                 "1 /img/nope.gif | /img/nope.gif がありません <- about/index.html:3",
                 "6 http://example.org/ | 外部リンク (調べていません) <- orphan.htm:2",
                 "1 img/Missing.gif | img/Missing.gif がありません <- index.html:5 index.html:5 "
@@ -140,6 +153,7 @@ TEST_F(SiteCheckTest, WithoutTheServerCheckTheSameListsAndNoWarnings) {
   EXPECT_EQ(without.missingTargets, with.missingTargets);
   EXPECT_EQ(without.unreferencedFiles, with.unreferencedFiles);
   EXPECT_EQ(without.unlinkedPages, with.unlinkedPages);
+  EXPECT_EQ(without.linksOutOfSite, with.linksOutOfSite);
 }
 
 TEST_F(SiteCheckTest, TheNumberOfThreadsChangesNothing) {
@@ -188,8 +202,8 @@ TEST(SiteCheckAddressTest, ASitePathLeadsIntoTheTop) {
   EXPECT_TRUE(report.unlinkedPages.empty()) << Utf8(report.unlinkedPages)[0];
   // "/shop/img/logo.gif" is there; "/img/other.gif" is not in the site, and
   // the picture of that name at the top is not used.
-  EXPECT_EQ(Missing(report), (std::vector<std::string>{"/img/other.gif <- index.html:2",
-                                                       "img/none.gif <- about/index.htm:1"}));
+  EXPECT_EQ(Missing(report), (std::vector<std::string>{"img/none.gif <- about/index.htm:1"}));
+  EXPECT_EQ(Out(report), (std::vector<std::string>{"/img/other.gif <- index.html:2"}));
   EXPECT_EQ(Utf8(report.unreferencedFiles), (std::vector<std::string>{"img/other.gif"}));
 }
 
