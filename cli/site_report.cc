@@ -89,6 +89,35 @@ void AppendJsonUses(const std::vector<SiteLinkUse>& uses, std::string& out) {
   out += ']';
 }
 
+// Targets with their places, one row each.
+void WriteJsonTargets(std::ostream& out, const std::vector<SiteMissingTarget>& targets,
+                      unsigned threads) {
+  WriteJsonRows(
+      out, targets.size(), threads,
+      [&](std::size_t i, std::string& to) {
+        to += "{\"target\": ";
+        AppendJsonString(targets[i].target, to);
+        to += ", \"uses\": ";
+        AppendJsonUses(targets[i].uses, to);
+        to += '}';
+      },
+      [&](std::size_t i) { return 1 + targets[i].uses.size(); });
+}
+
+// Each target once with its places, under a caption with the counts.
+void WritePlainTargets(std::ostream& out, const char* caption,
+                       const std::vector<SiteMissingTarget>& targets) {
+  std::size_t places = 0;
+  for (const SiteMissingTarget& m : targets) places += m.uses.size();
+  out << '\n' << caption << " (" << targets.size() << " 件、" << places << " か所)\n";
+  Text text;
+  for (const SiteMissingTarget& m : targets) {
+    text = u"  " + ShownName(m.target) + u"\n";
+    AppendPlaces(WarningUses(m.uses), u"    ", kMaxRows, text);
+    out << Utf8FromText(text);
+  }
+}
+
 void WritePlainList(std::ostream& out, const char* caption, const std::vector<Text>& list) {
   out << '\n' << caption << " (" << list.size() << ")\n";
   for (const Text& row : list) out << "  " << Printed(row) << '\n';
@@ -118,17 +147,10 @@ void WriteSiteJson(const SiteReport& r, bool withServerCheck, std::ostream& out,
   WriteJsonTexts(out, "pages", r.pages, threads), out << ",\n";
   out << "    \"stoppedShort\": " << (r.stoppedShort ? "true" : "false") << ",\n";
   out << "    \"missingTargets\": ";
-  WriteJsonRows(
-      out, r.missingTargets.size(), threads,
-      [&](std::size_t i, std::string& to) {
-        const SiteMissingTarget& m = r.missingTargets[i];
-        to += "{\"target\": ";
-        AppendJsonString(m.target, to);
-        to += ", \"uses\": ";
-        AppendJsonUses(m.uses, to);
-        to += '}';
-      },
-      [&](std::size_t i) { return 1 + r.missingTargets[i].uses.size(); });
+  WriteJsonTargets(out, r.missingTargets, threads);
+  out << ",\n";
+  out << "    \"linksOutOfSite\": ";
+  WriteJsonTargets(out, r.linksOutOfSite, threads);
   out << ",\n";
   WriteJsonTexts(out, "unreferencedFiles", r.unreferencedFiles, threads), out << ",\n";
   WriteJsonTexts(out, "unlinkedPages", r.unlinkedPages, threads), out << ",\n";
@@ -168,14 +190,9 @@ void WriteSitePlain(const SiteReport& r, const Text& sitePath, bool withServerCh
   }
   if (r.stoppedShort) out << "(ページが多すぎるため、途中までしか読んでいません)\n";
 
-  std::size_t places = 0;
-  for (const SiteMissingTarget& m : r.missingTargets) places += m.uses.size();
-  out << "\n不在ファイル (" << r.missingTargets.size() << " 件、" << places << " か所)\n";
-  Text text;
-  for (const SiteMissingTarget& m : r.missingTargets) {
-    text = u"  " + ShownName(m.target) + u"\n";
-    AppendPlaces(WarningUses(m.uses), u"    ", kMaxRows, text);
-    out << Utf8FromText(text);
+  WritePlainTargets(out, "不在ファイル", r.missingTargets);
+  if (!r.linksOutOfSite.empty()) {
+    WritePlainTargets(out, "サイトの外へのリンク (調べていません)", r.linksOutOfSite);
   }
   WritePlainList(out, "どのページからもリンクされていないファイル", r.unreferencedFiles);
   WritePlainList(out, "ほかのページからリンクされていないページ", r.unlinkedPages);

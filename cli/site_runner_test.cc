@@ -146,10 +146,12 @@ TEST_P(SiteLayoutTest, SectionLinksUpToThePictures) {
   temp_.Write("site/index.html", meta() + "<a href=\"about/index.html\">about</a>\n");
   temp_.Write("site/about/index.html",
               meta() + "<img src=\"../img/logo.gif\">\n<img src=\"../img/" + photo() +
-                  ".jpg\">\n<a href=\"../index.html\">top</a>\n<img src=\"../img/gone.gif\">\n");
+                  ".jpg\">\n<a href=\"../index.html\">top</a>\n<img src=\"../img/gone.gif\">\n"
+                  "<img src=\"../../outside.gif\">\n");
   temp_.Write("site/img/logo.gif", "GIF");
   temp_.Write("site/img/" + kPhotoName + ".jpg", "JPG");
   temp_.Write("site/img/unused.png", "PNG");
+  temp_.Write("outside.gif", "GIF");
   const QJsonObject site = Check(temp_.Join("site"));
   EXPECT_EQ(last_.status, 1) << last_.out;
   EXPECT_EQ(List(site, "folders"), (Strings{"", "about", "img"}));
@@ -157,7 +159,10 @@ TEST_P(SiteLayoutTest, SectionLinksUpToThePictures) {
   EXPECT_EQ(Places(site, "missingTargets"), (Strings{"img/gone.gif <- about/index.html:5"}));
   EXPECT_EQ(List(site, "unreferencedFiles"), (Strings{"img/unused.png"}));
   EXPECT_EQ(List(site, "unlinkedPages"), Strings{});
-  EXPECT_EQ(warnings_, (Strings{"[1] ../img/gone.gif <- about/index.html:5"}));
+  // One "../" too many leaves the site, whatever lies there.
+  EXPECT_EQ(Places(site, "linksOutOfSite"), (Strings{"../../outside.gif <- about/index.html:6"}));
+  EXPECT_EQ(warnings_, (Strings{"[2] ../../outside.gif <- about/index.html:6",
+                                "[1] ../img/gone.gif <- about/index.html:5"}));
 }
 
 // A page deep down with folders without pages on the way, linked from the
@@ -210,7 +215,8 @@ TEST_P(SiteLayoutTest, RootAbsoluteLinks) {
   temp_.Write("shop/index.html", meta() + "<img src=\"/shop/img/logo.gif\">\n<img src=\"/shop/img/" +
                                      photo() + ".gif\">\n<img src=\"/shop/img/gone.gif\">\n");
   temp_.Write("shop/about/index.html",
-              meta() + "<a href=\"/shop/index.html\">top</a>\n<img src=\"/shop/img/logo.gif\">\n");
+              meta() + "<a href=\"/shop/index.html\">top</a>\n<img src=\"/shop/img/logo.gif\">\n"
+                       "<img src=\"/img/logo.gif\">\n");
   temp_.Write("shop/img/logo.gif", "GIF");
   temp_.Write("shop/img/" + kPhotoName + ".gif", "GIF");
   site = Check(temp_.Join("shop"), {u"--site-path", u"/shop/"});
@@ -218,7 +224,10 @@ TEST_P(SiteLayoutTest, RootAbsoluteLinks) {
   EXPECT_EQ(Places(site, "missingTargets"), (Strings{"img/gone.gif <- index.html:4"}));
   EXPECT_EQ(List(site, "unreferencedFiles"), Strings{});
   EXPECT_EQ(List(site, "unlinkedPages"), (Strings{"about/index.html"}));
-  EXPECT_EQ(warnings_, (Strings{"[1] /shop/img/gone.gif <- index.html:4"}));
+  // "/img/" is the server's, outside the site: listed apart, not judged.
+  EXPECT_EQ(Places(site, "linksOutOfSite"), (Strings{"/img/logo.gif <- about/index.html:4"}));
+  EXPECT_EQ(warnings_, (Strings{"[2] /img/logo.gif <- about/index.html:4",
+                                "[1] /shop/img/gone.gif <- index.html:4"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, SiteLayoutTest, ::testing::Values(kUtf8, kShiftJis),
@@ -248,6 +257,7 @@ TEST(SiteRunnerTest, JsonAsWritten) {
             "      {\"target\": \"x.gif\", \"uses\": [{\"page\": \"index.html\", \"line\": 2}, "
             "{\"page\": \"a/b.html\", \"line\": 1}]}\n"
             "    ],\n"
+            "    \"linksOutOfSite\": [],\n"
             "    \"unreferencedFiles\": [\n      \"a/c.txt\"\n    ],\n"
             "    \"unlinkedPages\": [],\n"
             "    \"errors\": []\n"
