@@ -19,7 +19,8 @@ constexpr char16_t kPageMask[] = u"*.htm?";
 
 constexpr char kHelp[] =
     "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--jobs N]\n"
-    "                          [--server-check] [フォルダ]\n"
+    "                          [--server-check [--external [--recheck] [--timeout 秒]\n"
+    "                          [--total-timeout 秒] [--connections N] [--per-host N]]] [フォルダ]\n"
     "\n"
     "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
     "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
@@ -31,11 +32,19 @@ constexpr char kHelp[] =
     "  --jobs N        ページを読む並列のスレッド数 (省略時はこのプロセスが使えるプロセッサーの数)\n"
     "  --server-check  Web サーバーに置いたときに壊れるリンクなどを警告する\n"
     "                  (大文字・小文字、「\\」、#アンカー、②が読まない書き方、文字コード)\n"
+    "  --external      ほかのサイトへのリンク (http、https) をネットワークで確かめる\n"
+    "                  (--server-check と一緒に。結果は一日キャッシュに残る)\n"
+    "  --recheck       キャッシュの結果を使わずに確かめ直す\n"
+    "  --timeout 秒    一つの問い合わせを待つ時間 (省略時は 15 秒)\n"
+    "  --total-timeout 秒  外部リンクの確認全体にかける時間 (省略時は 600 秒)\n"
+    "  --connections N 同時に問い合わせる数 (省略時は 16)\n"
+    "  --per-host N    一つのサーバーに同時に問い合わせる数 (省略時は 2)\n"
     "  --help          この説明を表示する\n"
     "  --version       バージョンを表示する (単独で指定する)\n"
     "\n"
     "終了コード: 0 不在なし、1 不在のリンク先またはページあり (--server-check では\n"
-    "サーバーで壊れるものの警告も)、2 失敗または使い方の誤り\n";
+    "サーバーで壊れるものの警告も、--external では壊れた外部リンクも)、\n"
+    "2 失敗または使い方の誤り\n";
 
 // What the window's error box says when a step runs out of memory.
 
@@ -94,10 +103,24 @@ PlatformError FolderError(const Text& folder, TextView what, const PlatformError
                        u"。 " + why);
 }
 
+// A whole number from `low` to `high`, in decimal digits.
+bool ParseCount(const Text& text, long low, long high, long& out) {
+  if (text.empty() || text.size() > 6) return false;
+  long n = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    n = n * 10 + (c - u'0');
+  }
+  if (n < low || n > high) return false;
+  out = n;
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageError) {
   Options options;
+  Text externalSetting;  // the last option that only --external takes
   const std::vector<Text>& texts = arguments.texts;
   const std::vector<Text>& names = arguments.names;
   for (std::size_t i = 0; i < texts.size() && i < names.size(); ++i) {
@@ -120,6 +143,28 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
       return std::nullopt;
     } else if (arg == u"--server-check") {
       options.serverCheck = true;
+    } else if (arg == u"--external") {
+      options.external = true;
+    } else if (arg == u"--recheck") {
+      options.externalOptions.recheck = true;
+    } else if (arg == u"--timeout" || arg == u"--total-timeout" || arg == u"--connections" ||
+               arg == u"--per-host") {
+      Text count;
+      if (!value(count)) return std::nullopt;
+      const bool seconds = arg == u"--timeout" || arg == u"--total-timeout";
+      const long high = arg == u"--total-timeout" ? 86400 : seconds ? 3600 : arg == u"--connections" ? 64 : 16;
+      long n = 0;
+      if (!ParseCount(count, 1, high, n)) {
+        usageError = arg + u" には 1 から " + TextFromUtf8(std::to_string(high)) +
+                     u" までの整数を指定してください: " + count;
+        return std::nullopt;
+      }
+      external::CheckSettings& check = options.externalOptions.check;
+      if (arg == u"--timeout") check.requestTimeoutMs = n * 1000;
+      if (arg == u"--total-timeout") check.runTimeoutMs = n * 1000;
+      if (arg == u"--connections") check.maxConnections = static_cast<int>(n);
+      if (arg == u"--per-host") check.maxPerHost = static_cast<int>(n);
+      externalSetting = arg;
     } else if (arg == u"--mask") {
       if (!value(options.mask)) return std::nullopt;
     } else if (arg == u"--jobs") {
@@ -148,6 +193,18 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
         options.folder = names[i];
       }
     }
+  }
+  // The links to other sites are those that the server check reads. (The
+  // whole-site check, once the runner has it, reads them too and takes
+  // --external beside --server-check here.)
+  if (options.external && !options.serverCheck) {
+    usageError = u"--external は --server-check と一緒に指定してください。";
+    return std::nullopt;
+  }
+  if (!options.external && options.externalOptions.recheck) externalSetting = u"--recheck";
+  if (!options.external && !externalSetting.empty()) {
+    usageError = externalSetting + u" は --external と一緒に指定してください。";
+    return std::nullopt;
   }
   return options;
 }
@@ -214,6 +271,10 @@ Outcome Run(const Options& options, std::ostream& notices) {
   if (serverCheck) {
     outcome.serverWarnings = serverCheck->Finish();
     outcome.serverCheckState = std::move(serverCheck);
+    if (options.external) {
+      outcome.externalLinks = external::CheckExternalLinks(
+          external::ExternalLinksOf(outcome.serverWarnings->groups), options.externalOptions);
+    }
   }
   return outcome;
 }
@@ -225,6 +286,7 @@ int ExitStatus(const Outcome& outcome) {
   // check is not the whole site's.
   if (outcome.serverWarnings && AnyUnreadable(outcome.serverWarnings->groups)) return 2;
   if (!outcome.links.missingTargets.empty() || !outcome.missingPages.empty()) return 1;
+  if (outcome.externalLinks && external::AnyBroken(*outcome.externalLinks)) return 1;
   if (outcome.serverWarnings) {
     for (const WarningGroup& group : outcome.serverWarnings->groups) {
       for (const GroupedWarning& warning : group.warnings) {
@@ -281,6 +343,9 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
           }
         }
       }
+    }
+    if (outcome.externalLinks && outcome.externalLinks->cacheError) {
+      err << "htmllinkcheck-cli: " << Utf8FromText(*outcome.externalLinks->cacheError) << '\n';
     }
     const int status = ExitStatus(outcome);
     if (keep) *keep = std::move(results);
