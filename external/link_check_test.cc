@@ -61,6 +61,9 @@ class Site {
     if (p == "/busy") {
       return seen == 1 ? Reply{429, {{"Retry-After", "0"}}, ""} : Reply{200, {}, "ok"};
     }
+    if (p == "/busylong") {  // asks for an hour: the wait is bounded
+      return seen == 1 ? Reply{429, {{"Retry-After", "3600"}}, ""} : Reply{200, {}, "ok"};
+    }
     if (p == "/flaky") return seen == 1 ? Reply{503, {}, ""} : Reply{200, {}, "ok"};
     if (p == "/down") return {503, {}, ""};
     if (p == "/slow") return {200, {}, "late", 2000};
@@ -94,6 +97,7 @@ TEST(ExternalLinkCheckTest, EachKindOfAnswer) {
       {"/temporary", LinkStatus::kOk, 200, "", ""},
       {"/loop1", LinkStatus::kBroken, 302, "輪", ""},
       {"/busy", LinkStatus::kOk, 200, "", ""},
+      {"/busylong", LinkStatus::kOk, 200, "", ""},
       {"/flaky", LinkStatus::kOk, 200, "", ""},
       {"/down", LinkStatus::kUnreachable, 503, "503", ""},
       {"/slow", LinkStatus::kSlow, 0, "応答がありません", ""},
@@ -126,6 +130,7 @@ TEST(ExternalLinkCheckTest, EachKindOfAnswer) {
   EXPECT_EQ(site.Asked("/nohead"), 2);
   EXPECT_EQ(site.Asked("/page"), 1);
   EXPECT_EQ(site.Asked("/busy"), 2);
+  EXPECT_EQ(site.Asked("/busylong"), 2);
   EXPECT_EQ(site.Asked("/flaky"), 2);
   EXPECT_EQ(site.Asked("/down"), 3);  // twice again
   EXPECT_EQ(site.Asked("/slow"), 3);
