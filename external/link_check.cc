@@ -262,6 +262,10 @@ class Checker {
     while (!ready_.empty() || !waiting_.empty() || active_ > 0) {
       Clock::time_point now = Clock::now();
       if (now >= deadline) break;
+      if (settings_.cancelled && settings_.cancelled()) {
+        stoppedBy_ = u"確認を中止したので確かめていません";
+        break;
+      }
       for (auto it = waiting_.begin(); it != waiting_.end();) {
         if ((*it)->readyAt <= now) {
           ready_.push_back(*it);
@@ -311,8 +315,9 @@ class Checker {
       if (active_ > 0 || waitMs > 0) curl_multi_poll(multi_, nullptr, 0, static_cast<int>(waitMs), nullptr);
     }
     // Time is up: what has not ended says so.
-    const Text why = u"全体の時間 (" + Number(settings_.runTimeoutMs / 1000) +
-                     u" 秒) が過ぎたので確かめていません";
+    const Text why = !stoppedBy_.empty() ? stoppedBy_
+                                         : u"全体の時間 (" + Number(settings_.runTimeoutMs / 1000) +
+                                               u" 秒) が過ぎたので確かめていません";
     for (auto& job : jobs_) {
       if (job->done) continue;
       Finish(*job);
@@ -388,6 +393,7 @@ class Checker {
 
   void Report(Job& job, LinkStatus status, long code, const Text& detail) {
     job.done = true;
+    ++settled_;
     for (std::size_t i = 0; i < job.targets.size(); ++i) {
       LinkResult& r = results_[job.targets[i]];
       r.status = status;
@@ -405,6 +411,7 @@ class Checker {
         }
       }
     }
+    if (settings_.progress) settings_.progress(settled_, jobs_.size());
   }
 
   void Completed(Job& job, CURLcode result) {
@@ -530,6 +537,8 @@ class Checker {
   curl_slist* resolve_ = nullptr;
   std::string userAgent_;
   std::string charset_;
+  Text stoppedBy_;  // why the check ended before its time
+  std::size_t settled_ = 0;
   std::vector<std::unique_ptr<Job>> jobs_;
   std::unordered_map<std::string, Job*> byAddress_;
   std::deque<Job*> ready_;

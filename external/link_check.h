@@ -4,6 +4,8 @@
 // here runs unless the user asks for it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,12 @@ struct CheckSettings {
   // CURLOPT_RESOLVE takes them.
   std::vector<std::string> resolve;
   bool useProxy = true;  // the environment's proxy settings, as curl reads them
+  // Called on the checking thread after each address is settled, with the
+  // addresses settled and in all, for a window's progress bar.
+  std::function<void(std::size_t done, std::size_t total)> progress;
+  // Asked on the checking thread between steps (at least every tenth of a
+  // second); true ends the check, and what is left is reported unchecked.
+  std::function<bool()> cancelled;
 };
 
 /// The User-Agent the program sends: its name and version.

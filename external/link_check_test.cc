@@ -217,6 +217,27 @@ TEST(ExternalLinkCheckTest, WhatTheRunsTimeLeavesIsReportedUnchecked) {
   EXPECT_EQ(results[0].status, LinkStatus::kUnchecked);
 }
 
+TEST(ExternalLinkCheckTest, ProgressIsToldAndACancelEndsTheCheck) {
+  TestServer server([](const Request& r) {
+    return r.path == "/hang" ? Reply{200, {}, "", 5000} : Reply{};
+  });
+  CheckSettings settings = QuickSettings();
+  settings.requestTimeoutMs = 10000;
+  std::vector<std::pair<std::size_t, std::size_t>> told;
+  settings.progress = [&](std::size_t done, std::size_t total) { told.emplace_back(done, total); };
+  // Cancelled once the quick ones are settled, while /hang waits.
+  settings.cancelled = [&] { return told.size() == 2; };
+  const auto results = CheckLinks({TextFromUtf8(server.Url("/a")), TextFromUtf8(server.Url("/hang")),
+                                   TextFromUtf8(server.Url("/b"))},
+                                  settings);
+  EXPECT_EQ(results[0].status, LinkStatus::kOk);
+  EXPECT_EQ(results[1].status, LinkStatus::kUnchecked);
+  EXPECT_NE(Utf8FromText(results[1].detail).find("中止"), std::string::npos);
+  EXPECT_EQ(results[2].status, LinkStatus::kOk);
+  const std::vector<std::pair<std::size_t, std::size_t>> expected = {{1, 3}, {2, 3}, {3, 3}};
+  EXPECT_EQ(told, expected);
+}
+
 TEST(ExternalLinkCheckTest, OtherSchemesAreListedNotFetched) {
   for (const char* target : {"mailto:a@example.org", "ftp://example.org/", "javascript:void(0)"}) {
     EXPECT_FALSE(IsFetchable(TextFromUtf8(target))) << target;
