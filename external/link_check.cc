@@ -513,9 +513,10 @@ class Checker {
       return;
     }
     if (timedOut) {
+      const long ms = settings_.requestTimeoutMs;
       Report(job, LinkStatus::kSlow, 0,
-             Number(settings_.requestTimeoutMs / 1000) + u"." +
-                 Number(settings_.requestTimeoutMs % 1000 / 100) + u" 秒以内に応答がありません");
+             Number(ms / 1000) + (ms % 1000 ? u"." + Number(ms % 1000 / 100) : Text()) +
+                 u" 秒以内に応答がありません");
       return;
     }
     Text detail;

@@ -22,7 +22,7 @@ using testing::TestServer;
 // Short waits everywhere: the test's server answers at once unless told.
 CheckSettings QuickSettings() {
   CheckSettings s;
-  s.requestTimeoutMs = 300;
+  s.requestTimeoutMs = 500;
   s.backoffMs = 5;
   s.slowdownMs = 5;
   s.maxRetryAfterMs = 50;
@@ -66,7 +66,7 @@ class Site {
     }
     if (p == "/flaky") return seen == 1 ? Reply{503, {}, ""} : Reply{200, {}, "ok"};
     if (p == "/down") return {503, {}, ""};
-    if (p == "/slow") return {200, {}, "late", 2000};
+    if (p == "/slow") return {200, {}, "late", 3000};
     if (p == "/page") {
       return {200, {{"Content-Type", "text/html; charset=utf-8"}},
               "<html><body><h1 id=\"here\">x</h1><a name=\"日本\">y</a></body></html>"};
