@@ -96,7 +96,44 @@ void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& warni
   out << (total == 0 ? "]" : "\n  ]");
 }
 
+// The links to other sites, each once with what became of it and every place.
+void WriteJsonExternalLinks(std::ostream& out, const external::ExternalReport& report) {
+  std::string text = "  \"externalLinks\": [";
+  bool first = true;
+  for (const external::ExternalLink& link : report.links) {
+    text += first ? "\n    " : ",\n    ";
+    first = false;
+    AppendJsonExternalLink(link, text);
+  }
+  text += first ? "]" : "\n  ]";
+  out << text;
+}
+
 }  // namespace
+
+void AppendJsonExternalLink(const external::ExternalLink& link, std::string& text) {
+  const external::LinkResult& r = link.result;
+  text += "{\"target\": ";
+  AppendJsonString(link.target, text);
+  text += ", \"result\": \"";
+  text += external::StatusName(r.status);
+  text += "\", \"status\": " + std::to_string(r.httpStatus) + ", \"detail\": ";
+  AppendJsonString(r.detail, text);
+  text += ", \"newAddress\": ";
+  if (r.newAddress.empty()) {
+    text += "null";
+  } else {
+    AppendJsonString(r.newAddress, text);
+  }
+  text += r.fromCache ? ", \"fromCache\": true" : ", \"fromCache\": false";
+  text += ", \"uses\": [";
+  for (std::size_t i = 0; i < link.uses.size(); ++i) {
+    text += i ? ", {\"page\": " : "{\"page\": ";
+    AppendJsonString(link.uses[i].page, text);
+    text += ", \"line\": " + std::to_string(link.uses[i].line) + "}";
+  }
+  text += "]}";
+}
 
 std::string JsonString(TextView text) {
   std::string out;
@@ -169,6 +206,7 @@ void WriteJson(const Outcome& o, bool withSearch, std::ostream& out, unsigned th
     WriteJsonOptional(out, "searchError", o.searchError);
   }
   if (o.serverWarnings) out << ",\n", WriteJsonServerWarnings(out, *o.serverWarnings, threads > 0 ? threads : HardwareThreads());
+  if (o.externalLinks) out << ",\n", WriteJsonExternalLinks(out, *o.externalLinks);
   out << "\n}\n";
 }
 
@@ -205,8 +243,11 @@ void WritePlain(const Outcome& o, bool withSearch, std::ostream& out) {
     WriteSection(out, "文字列のあったHTMLファイル", o.searchHits);
   }
   if (o.serverWarnings) {
-    out << Utf8FromText(WarningsByTargetText(GroupByTarget(o.serverWarnings->groups)));
+    // Checked, the links to other sites come under their own caption.
+    out << Utf8FromText(WarningsByTargetText(GroupByTarget(o.serverWarnings->groups), 20,
+                                             !o.externalLinks));
   }
+  if (o.externalLinks) out << Utf8FromText(external::ExternalLinksText(*o.externalLinks));
 }
 
 }  // namespace hlc::cli

@@ -16,6 +16,10 @@ void WriteJson(const Outcome& outcome, bool withSearch, std::ostream& out, unsig
 /// A readable report under the window's captions, with counts.
 void WritePlain(const Outcome& outcome, bool withSearch, std::ostream& out);
 
+/// One link to another site as a row of the "externalLinks" list: what
+/// became of it and every place, after `text`.
+void AppendJsonExternalLink(const external::ExternalLink& link, std::string& text);
+
 /// `text` as a JSON string literal, quotes included, as ShownName shows it.
 std::string JsonString(TextView text);
 /// The same, after `out`.

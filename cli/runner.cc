@@ -20,10 +20,11 @@ constexpr char16_t kPageMask[] = u"*.htm?";
 
 constexpr char kHelp[] =
     "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--jobs N]\n"
-    "                          [--server-check [--site-top フォルダ [--site-path パス]]]\n"
-    "                          [フォルダ]\n"
+    "                          [--server-check [--site-top フォルダ [--site-path パス]]\n"
+    "                          [--external [--recheck] [--timeout 秒] [--total-timeout 秒]\n"
+    "                          [--connections N] [--per-host N]]] [フォルダ]\n"
     "        htmllinkcheck-cli --site [--site-path パス] [--json] [--mask マスク] [--jobs N]\n"
-    "                          [--server-check] [サイトの一番上のフォルダ]\n"
+    "                          [--server-check [--external ...]] [サイトの一番上のフォルダ]\n"
     "\n"
     "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
     "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
@@ -46,11 +47,19 @@ constexpr char kHelp[] =
     "                  サイトの中で読み解く\n"
     "  --site-path パス サイトの一番上のフォルダが置かれるアドレスのパス (例: /shop/、省略時は /)。\n"
     "                  \"/\" で始まり \"/\" で終わる。--site か --site-top と一緒に指定する\n"
+    "  --external      ほかのサイトへのリンク (http、https) をネットワークで確かめる\n"
+    "                  (--server-check と一緒に、--site でも。結果は一日キャッシュに残る)\n"
+    "  --recheck       キャッシュの結果を使わずに確かめ直す\n"
+    "  --timeout 秒    一つの問い合わせを待つ時間 (省略時は 15 秒)\n"
+    "  --total-timeout 秒  外部リンクの確認全体にかける時間 (省略時は 600 秒)\n"
+    "  --connections N 同時に問い合わせる数 (省略時は 16)\n"
+    "  --per-host N    一つのサーバーに同時に問い合わせる数 (省略時は 2)\n"
     "  --help          この説明を表示する\n"
     "  --version       バージョンを表示する (単独で指定する)\n"
     "\n"
     "終了コード: 0 不在なし、1 不在のリンク先またはページあり (--server-check では\n"
-    "サーバーで壊れるものの警告も)、2 失敗、読めないフォルダやページ、または使い方の誤り\n";
+    "サーバーで壊れるものの警告も、--external では壊れた外部リンクも)、\n"
+    "2 失敗、読めないフォルダやページ、または使い方の誤り\n";
 
 // What the window's error box says when a step runs out of memory.
 
@@ -140,10 +149,24 @@ bool SiteOptionsFit(const Options& options, Text& usageError) {
   return true;
 }
 
+// A whole number from `low` to `high`, in decimal digits.
+bool ParseCount(const Text& text, long low, long high, long& out) {
+  if (text.empty() || text.size() > 6) return false;
+  long n = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    n = n * 10 + (c - u'0');
+  }
+  if (n < low || n > high) return false;
+  out = n;
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageError) {
   Options options;
+  Text externalSetting;  // the last option that only --external takes
   const std::vector<Text>& texts = arguments.texts;
   const std::vector<Text>& names = arguments.names;
   for (std::size_t i = 0; i < texts.size() && i < names.size(); ++i) {
@@ -166,6 +189,28 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
       return std::nullopt;
     } else if (arg == u"--server-check") {
       options.serverCheck = true;
+    } else if (arg == u"--external") {
+      options.external = true;
+    } else if (arg == u"--recheck") {
+      options.externalOptions.recheck = true;
+    } else if (arg == u"--timeout" || arg == u"--total-timeout" || arg == u"--connections" ||
+               arg == u"--per-host") {
+      Text count;
+      if (!value(count)) return std::nullopt;
+      const bool seconds = arg == u"--timeout" || arg == u"--total-timeout";
+      const long high = arg == u"--total-timeout" ? 86400 : seconds ? 3600 : arg == u"--connections" ? 64 : 16;
+      long n = 0;
+      if (!ParseCount(count, 1, high, n)) {
+        usageError = arg + u" には 1 から " + TextFromUtf8(std::to_string(high)) +
+                     u" までの整数を指定してください: " + count;
+        return std::nullopt;
+      }
+      external::CheckSettings& check = options.externalOptions.check;
+      if (arg == u"--timeout") check.requestTimeoutMs = n * 1000;
+      if (arg == u"--total-timeout") check.runTimeoutMs = n * 1000;
+      if (arg == u"--connections") check.maxConnections = static_cast<int>(n);
+      if (arg == u"--per-host") check.maxPerHost = static_cast<int>(n);
+      externalSetting = arg;
     } else if (arg == u"--mask") {
       if (!value(options.mask)) return std::nullopt;
     } else if (arg == u"--jobs") {
@@ -207,6 +252,17 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
     }
   }
   if (!SiteOptionsFit(options, usageError)) return std::nullopt;
+  // The links to other sites are those that the server check reads, in
+  // one folder or in the whole site.
+  if (options.external && !options.serverCheck) {
+    usageError = u"--external は --server-check と一緒に指定してください。";
+    return std::nullopt;
+  }
+  if (!options.external && options.externalOptions.recheck) externalSetting = u"--recheck";
+  if (!options.external && !externalSetting.empty()) {
+    usageError = externalSetting + u" は --external と一緒に指定してください。";
+    return std::nullopt;
+  }
   return options;
 }
 
@@ -289,6 +345,10 @@ Outcome Run(const Options& options, std::ostream& notices) {
   if (serverCheck) {
     outcome.serverWarnings = serverCheck->Finish();
     outcome.serverCheckState = std::move(serverCheck);
+    if (options.external) {
+      outcome.externalLinks = external::CheckExternalLinks(
+          external::ExternalLinksOf(outcome.serverWarnings->groups), options.externalOptions);
+    }
   }
   return outcome;
 }
@@ -300,6 +360,7 @@ int ExitStatus(const Outcome& outcome) {
   // check is not the whole site's.
   if (outcome.serverWarnings && AnyUnreadable(outcome.serverWarnings->groups)) return 2;
   if (!outcome.links.missingTargets.empty() || !outcome.missingPages.empty()) return 1;
+  if (outcome.externalLinks && external::AnyBroken(*outcome.externalLinks)) return 1;
   if (outcome.serverWarnings) {
     for (const WarningGroup& group : outcome.serverWarnings->groups) {
       for (const GroupedWarning& warning : group.warnings) {
@@ -357,6 +418,9 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
           }
         }
       }
+    }
+    if (outcome.externalLinks && outcome.externalLinks->cacheError) {
+      err << "htmllinkcheck-cli: " << Utf8FromText(*outcome.externalLinks->cacheError) << '\n';
     }
     const int status = ExitStatus(outcome);
     if (keep) *keep = std::move(results);

@@ -9,6 +9,7 @@
 
 #include "analysis/link_check.h"
 #include "cli/arguments.h"
+#include "external/external_links.h"
 #include "platform/text.h"
 #include "server_check/server_check.h"
 
@@ -18,6 +19,10 @@ struct Options {
   bool json = false;
   bool help = false;
   bool serverCheck = false;  // the second reading, for the web server
+  // The links to other sites, checked over the network (with --server-check;
+  // the whole-site check will take it too). Nothing else touches the network.
+  bool external = false;
+  external::ExternalOptions externalOptions;
   Text mask = u"*.*";
   unsigned jobs = 0;  // threads that check pages; 0: as many as the process may run at once
   std::optional<Text> search;
@@ -48,6 +53,7 @@ struct Outcome {
   std::shared_ptr<const void> serverCheckState;
   // With --site, the site's report in place of the lists, kept the same way.
   std::shared_ptr<const void> siteReport;
+  std::optional<external::ExternalReport> externalLinks;  // with --external
 };
 
 /// Parses the arguments; a usage mistake comes back as its message. The
@@ -64,7 +70,8 @@ Outcome Run(const Options& options, std::ostream& notices);
 /// 0 when nothing is missing, 1 when a target or a page is missing (or,
 /// with --server-check, a warning of what breaks on the server), 2 on a
 /// failure: a step that stopped, a style sheet or (with --server-check) a
-/// page that could not be read.
+/// page that could not be read. With --external, a broken link to another
+/// site is a 1 too.
 int ExitStatus(const Outcome& outcome);
 
 /// The whole runner: arguments in, report on `out`, notices and errors on

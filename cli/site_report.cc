@@ -125,19 +125,23 @@ void WritePlainList(std::ostream& out, const char* caption, const std::vector<Te
 
 // Each target once with what is wrong with it and its places, as the one
 // folder's report shows them.
-void WritePlainServerWarnings(std::ostream& out, const std::vector<SiteWarningGroup>& groups) {
+// With the external links checked, their own report takes the place of
+// the list of them unchecked.
+void WritePlainServerWarnings(std::ostream& out, const std::vector<SiteWarningGroup>& groups,
+                              const external::ExternalReport* external) {
   std::vector<TargetWarnings> warnings;
   warnings.reserve(groups.size());
   for (const SiteWarningGroup& g : groups) {
     warnings.push_back({g.kind, g.target, g.detail, WarningUses(g.uses)});
   }
-  out << Utf8FromText(WarningsByTargetText(warnings, kMaxRows));
+  out << Utf8FromText(WarningsByTargetText(warnings, kMaxRows, external == nullptr));
+  if (external) out << Utf8FromText(external::ExternalLinksText(*external, kMaxRows));
 }
 
 }  // namespace
 
 void WriteSiteJson(const SiteReport& r, bool withServerCheck, std::ostream& out,
-                   unsigned threads) {
+                   unsigned threads, const external::ExternalReport* external) {
   if (threads == 0) threads = HardwareThreads();
   out << "{\n  \"site\": {\n";
   out << "    \"top\": " << JsonString(r.top) << ",\n";
@@ -173,12 +177,20 @@ void WriteSiteJson(const SiteReport& r, bool withServerCheck, std::ostream& out,
         [&](std::size_t i) { return 1 + r.serverWarnings[i].uses.size(); });
     out << ",\n";
   }
+  if (external) {
+    out << "    \"externalLinks\": ";
+    WriteJsonRows(
+        out, external->links.size(), threads,
+        [&](std::size_t i, std::string& to) { AppendJsonExternalLink(external->links[i], to); },
+        [&](std::size_t i) { return 1 + external->links[i].uses.size(); });
+    out << ",\n";
+  }
   WriteJsonTexts(out, "errors", r.errors, threads);
   out << "\n  }\n}\n";
 }
 
 void WriteSitePlain(const SiteReport& r, const Text& sitePath, bool withServerCheck,
-                    std::ostream& out) {
+                    std::ostream& out, const external::ExternalReport* external) {
   out << "サイトの一番上のフォルダ: " << Printed(r.top) << '\n';
   out << "アドレスのパス: " << Printed(sitePath) << '\n';
   out << "フォルダ " << r.folders.size();
@@ -196,16 +208,25 @@ void WriteSitePlain(const SiteReport& r, const Text& sitePath, bool withServerCh
   }
   WritePlainList(out, "どのページからもリンクされていないファイル", r.unreferencedFiles);
   WritePlainList(out, "ほかのページからリンクされていないページ", r.unlinkedPages);
-  if (withServerCheck) WritePlainServerWarnings(out, r.serverWarnings);
+  if (withServerCheck) WritePlainServerWarnings(out, r.serverWarnings, external);
   if (!r.errors.empty()) WritePlainList(out, "読めなかったフォルダとページ", r.errors);
 }
 
-int SiteExitStatus(const SiteReport& r) {
+std::vector<external::ExternalLink> SiteExternalLinks(const SiteReport& report) {
+  std::vector<external::ExternalLink> links;
+  for (const SiteWarningGroup& g : report.serverWarnings) {
+    if (g.kind == WarningKind::kExternal) links.push_back({g.target, WarningUses(g.uses), {}});
+  }
+  return links;
+}
+
+int SiteExitStatus(const SiteReport& r, const external::ExternalReport* external) {
   if (!r.errors.empty() || r.stoppedShort || r.cancelled) return 2;
   for (const SiteWarningGroup& w : r.serverWarnings) {
     if (w.kind == WarningKind::kUnreadable) return 2;
   }
   if (!r.missingTargets.empty()) return 1;
+  if (external && external::AnyBroken(*external)) return 1;
   for (const SiteWarningGroup& w : r.serverWarnings) {
     if (BreaksOnServer(w.kind)) return 1;
   }

@@ -1,6 +1,7 @@
 #include "cli/site_runner.h"
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "cli/report.h"
@@ -28,10 +29,16 @@ int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
              std::unique_ptr<Outcome>* keep) {
   try {
     auto report = std::make_shared<const SiteReport>(RunSite(options));
+    // The links to other sites, each once for the whole site.
+    std::optional<external::ExternalReport> checked;
+    if (options.external) {
+      checked = external::CheckExternalLinks(SiteExternalLinks(*report), options.externalOptions);
+    }
+    const external::ExternalReport* external = checked ? &*checked : nullptr;
     if (options.json) {
-      WriteSiteJson(*report, options.serverCheck, out, options.jobs);
+      WriteSiteJson(*report, options.serverCheck, out, options.jobs, external);
     } else {
-      WriteSitePlain(*report, options.sitePath.value_or(u"/"), options.serverCheck, out);
+      WriteSitePlain(*report, options.sitePath.value_or(u"/"), options.serverCheck, out, external);
     }
     for (const Text& failure : report->errors) {
       err << "htmllinkcheck-cli: " << Utf8FromText(ShownName(failure)) << '\n';
@@ -44,7 +51,10 @@ int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
     if (report->stoppedShort) {
       err << "htmllinkcheck-cli: ページが多すぎるため、サイトの途中までしか読んでいません。\n";
     }
-    const int status = SiteExitStatus(*report);
+    if (checked && checked->cacheError) {
+      err << "htmllinkcheck-cli: " << Utf8FromText(*checked->cacheError) << '\n';
+    }
+    const int status = SiteExitStatus(*report, external);
     if (keep) {
       *keep = std::make_unique<Outcome>();
       (*keep)->siteReport = std::move(report);

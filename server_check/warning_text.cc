@@ -145,6 +145,11 @@ struct GroupKeyHash {
 
 }  // namespace
 
+void AppendWarningPlaces(const std::vector<WarningUse>& uses, TextView indent,
+                         std::size_t lineLimit, Text& out) {
+  AppendPlaces(uses, indent, lineLimit, out);
+}
+
 std::vector<TargetWarnings> GroupByTarget(const std::vector<WarningGroup>& groups) {
   std::vector<TargetWarnings> out;
   std::unordered_map<GroupKey, std::size_t, GroupKeyHash> index;
@@ -158,9 +163,11 @@ std::vector<TargetWarnings> GroupByTarget(const std::vector<WarningGroup>& group
   return out;
 }
 
-Text WarningsByTargetText(std::span<const TargetWarnings> groups, std::size_t lineLimit) {
+Text WarningsByTargetText(std::span<const TargetWarnings> groups, std::size_t lineLimit,
+                          bool listExternal) {
   Text out;
   for (const bool external : {false, true}) {
+    if (external && !listExternal) break;
     out += u"\n";
     out += external ? u"外部リンク (調べていません)" : u"サーバーから見た警告";
     out += u" (" + Number(CountUses(groups, external)) + u")\n";

@@ -32,6 +32,13 @@ struct TargetWarnings {
   bool operator==(const TargetWarnings&) const = default;
 };
 
+/// The places of `uses` after `out` as the warnings show them: page after
+/// page in the order first met, each page's lines in order, joined on as few
+/// lines (each after `indent`) as read well, and past `lineLimit` lines
+/// "ほか N 件".
+void AppendWarningPlaces(const std::vector<WarningUse>& uses, TextView indent,
+                         std::size_t lineLimit, Text& out);
+
 /// One folder's warnings as TargetWarnings, in the order each first occurs.
 std::vector<TargetWarnings> GroupByTarget(const std::vector<WarningGroup>& groups);
 
@@ -45,8 +52,10 @@ void AppendPlaces(const std::vector<WarningUse>& uses, TextView indent, std::siz
 /// target once with, under it, each kind of warning and where it occurs,
 /// the places joined on as few lines as read well and, past `lineLimit`
 /// lines, "ほか N 件"; then the external links apart under their own
-/// caption. Each caption comes after an empty line, and each line ends in
-/// "\n".
-Text WarningsByTargetText(std::span<const TargetWarnings> groups, std::size_t lineLimit = 20);
+/// caption (unless `listExternal` is false, for a report that checks them
+/// and lists them itself). Each caption comes after an empty line, and each
+/// line ends in "\n".
+Text WarningsByTargetText(std::span<const TargetWarnings> groups, std::size_t lineLimit = 20,
+                          bool listExternal = true);
 
 }  // namespace hlc

@@ -116,6 +116,40 @@ if ! grep -q '"targetFolder": ".*\\\\サイト",' "$work/windows-jp.json"; then
   exit 1
 fi
 
+# The links to other sites: the Windows runner's --external under Wine and
+# the Linux runner's, against the tests' own server on 127.0.0.1 (plain
+# HTTP: the Windows build of the test server has no TLS), give the same
+# results. --recheck: nothing comes from either's cache.
+site_server="${HLC_LINUX_BUILD:-$root/build}/external/external_test_site_server"
+[[ -x "$site_server" ]] || "$root/scripts/build" >/dev/null
+coproc site_server_process { exec "$site_server"; }
+read -r port <&"${site_server_process[0]}"
+mkdir "$work/external-site"
+address="http://127.0.0.1:$port"
+printf '<html><body>\n' >"$work/external-site/index.html"
+printf '<a href="%s">a</a>\n' "$address/ok" "$address/gone" "$address/old" \
+  "$address/page#here" "$address/page#nothere" >>"$work/external-site/index.html"
+printf '<a href="mailto:someone@example.org">m</a>\n</body></html>\n' \
+  >>"$work/external-site/index.html"
+(cd "$work/external-site" && XDG_CACHE_HOME="$work/linux-cache" no_proxy='*' \
+  run "$work/linux-external.json" "$linux_cli" --json --server-check --external --recheck .)
+(cd "$work/external-site" && no_proxy='*' \
+  run "$work/windows-external.json" timeout 120 wine "$windows_cli" --json --server-check \
+    --external --recheck .)
+server_input="${site_server_process[1]}"
+server_pid="$site_server_process_PID"
+exec {server_input}>&-  # the server ends with its input
+wait "$server_pid" || true
+if ! grep -q '"result": "broken", "status": 404' "$work/linux-external.json" ||
+    ! diff -u --label linux --label windows <(normalise "$work/linux-external.json") \
+    <(normalise "$work/windows-external.json") ||
+    ! cmp -s "$work/linux-external.json.status" "$work/windows-external.json.status"; then
+  echo "The Windows runner's --external differs from the Linux runner's." >&2
+  cat "$work/windows-external.json.err" >&2
+  exit 1
+fi
+echo "The Windows runner's --external checks the links as the Linux runner does."
+
 # The package, unpacked outside the build tree; from here on nothing of the
 # build is on Wine's path.
 zip="$("$root/scripts/package-windows")"
