@@ -267,6 +267,26 @@ TEST(SiteRunnerTest, JsonAsWritten) {
   EXPECT_EQ(r.err, "");
 }
 
+// The mask picks the files that may be unreferenced, in every folder;
+// pages are never among them.
+TEST(SiteRunnerTest, MaskInEveryFolder) {
+  TempFolder temp;
+  temp.Write("index.html", "<a href=\"a/b.html\">b</a>\n");
+  temp.Write("a/b.html", "x");
+  temp.Write("a/orphan.htm", "x");
+  temp.Write("a/c.png", "PNG");
+  temp.Write("a/d.bak", "x");
+  temp.Write("e.png", "PNG");
+  temp.Write("f.txt", "x");
+  const QJsonObject all = SiteObject(RunCli({u"--site", u"--json", temp.text()}));
+  EXPECT_EQ(List(all, "unreferencedFiles"), (Strings{"e.png", "f.txt", "a/c.png", "a/d.bak"}))
+      << "in the walk's order";
+  const QJsonObject some =
+      SiteObject(RunCli({u"--site", u"--json", u"--mask", u"*.png;*.bak", temp.text()}));
+  EXPECT_EQ(List(some, "unreferencedFiles"), (Strings{"e.png", "a/c.png", "a/d.bak"}));
+  EXPECT_EQ(List(some, "unlinkedPages"), (Strings{"a/orphan.htm"}));
+}
+
 // The same lists from one thread and from many, with the server warnings.
 TEST(SiteRunnerTest, ListsDoNotDependOnTheThreads) {
   TempFolder temp;
