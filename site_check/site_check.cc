@@ -312,13 +312,14 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   }
 
   void PageWalked(std::size_t index, const Text&, PageReading& reading) override {
+    lastWalked_ = index;
     if (!reading.observed) return;
     WrittenLinks& observed = static_cast<WrittenLinks&>(*reading.observed);
     for (auto& [target, line] : observed.rootedMissing) {
-      missing_[std::move(target)].push_back({pages_[index], line});
+      missing_[std::move(target)].push_back({index, line, {}});
     }
     for (auto& [target, line] : observed.leaving) {
-      leaving_[std::move(target)].push_back({pages_[index], line});
+      leaving_[std::move(target)].push_back({index, line, {}});
     }
     if (index != pendingPage_) return;
     auto& written = observed.links;
@@ -338,7 +339,7 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
 
   void SheetLink(const Visit& v) override {
     if (v.url.kind == ServerUrl::Kind::kLeavesSite) {
-      leaving_[v.link.value].push_back({v.file, v.link.line});
+      leaving_[v.link.value].push_back({lastWalked_, v.link.line, v.file});
     }
     if (v.url.kind != ServerUrl::Kind::kLocal) return;
     std::vector<std::uint64_t> keys;
@@ -422,21 +423,24 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
 
   void Report(const FolderTree& tree) {
     // Missing targets, each once, sorted.
-    std::unordered_map<TextView, std::size_t> pageOrder;
-    for (std::size_t i = 0; i < pages_.size(); ++i) pageOrder.emplace(pages_[i], i);
-    auto inPageOrder = [&](std::vector<SiteLinkUse>& uses) {
-      std::stable_sort(uses.begin(), uses.end(), [&](const SiteLinkUse& a, const SiteLinkUse& b) {
-        const std::size_t pa = pageOrder[a.page], pb = pageOrder[b.page];
-        return pa != pb ? pa < pb : a.line < b.line;
+    // Each target's places in the order of the pages, a sheet's after the
+    // page it was walked with.
+    auto inPageOrder = [&](std::vector<Place>& places) {
+      std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.page != b.page ? a.page < b.page : a.line < b.line;
       });
+      std::vector<SiteLinkUse> uses;
+      uses.reserve(places.size());
+      for (Place& place : places) {
+        uses.push_back({place.sheet.empty() ? pages_[place.page] : std::move(place.sheet), place.line});
+      }
+      return uses;
     };
-    for (auto& [target, uses] : missing_) {
-      inPageOrder(uses);
-      report_.missingTargets.push_back({target, std::move(uses)});
+    for (auto& [target, places] : missing_) {
+      report_.missingTargets.push_back({target, inPageOrder(places)});
     }
-    for (auto& [target, uses] : leaving_) {
-      inPageOrder(uses);
-      report_.linksOutOfSite.push_back({target, std::move(uses)});
+    for (auto& [target, places] : leaving_) {
+      report_.linksOutOfSite.push_back({target, inPageOrder(places)});
     }
     missing_.clear();
     // Server warnings grouped by what they say. The walk holds each text
@@ -566,7 +570,7 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
       // Above the top: a link out of the site, which is no missing target of
       // it (the server check's reading lists it among the links out).
       if (target.starts_with(u"../")) continue;
-      missing_[target].push_back({name, line});
+      missing_[target].push_back({page, line, {}});
     }
     missingSeen_ = results_.missingTargets.size();
     for (std::size_t k = linkSeen_; k < results_.linkTargets.size(); ++k) {
@@ -597,7 +601,15 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   PresenceCache presence_;
   std::mutex failedMutex_;
   std::vector<Text> noRoom_;
-  std::map<Text, std::vector<SiteLinkUse>> missing_, leaving_;
+  // A page (its place in pages_) and line that names a target; for a link
+  // of a style sheet, the sheet, walked with that page.
+  struct Place {
+    std::size_t page;
+    int line;
+    Text sheet;
+  };
+  std::map<Text, std::vector<Place>> missing_, leaving_;
+  std::size_t lastWalked_ = 0;
   // The folder being checked and its run's rows taken so far.
   Text folderPath_, folderSystem_;
   LinkResults results_;
