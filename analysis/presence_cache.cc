@@ -20,4 +20,12 @@ bool PresenceCache::Present(const Text& path, bool folder) {
   return present;
 }
 
+void PresenceCache::Clear() {
+  for (Shard& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    std::unordered_map<Text, bool>().swap(shard.files);
+    std::unordered_map<Text, bool>().swap(shard.folders);
+  }
+}
+
 }  // namespace hlc

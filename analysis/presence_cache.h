@@ -21,6 +21,9 @@ class PresenceCache {
   /// FileIsPresent(path), or FolderIsPresent(path) for a folder, asked once.
   bool Present(const Text& path, bool folder);
 
+  /// Forgets every answer.
+  void Clear();
+
  private:
   static constexpr std::size_t kShards = 64;
   struct alignas(64) Shard {

@@ -220,7 +220,7 @@ void LinkWalk::Run(std::size_t first) {
       4 * std::size_t{threads}, threads,
       [&](FlowControl& flow) {
         Item item;
-        if (next == pages_.size()) {
+        if (next == pages_.size() || (stop_ && stop_->load(std::memory_order_relaxed))) {
           flow.Stop();
         } else {
           item.index = next++;

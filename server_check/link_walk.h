@@ -4,6 +4,7 @@
 // links once, when the first page that links it is walked.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -122,6 +123,9 @@ class LinkWalk {
   /// Reads and walks the pages from `first` on.
   void Run(std::size_t first = 0);
 
+  /// Makes Run take no further page once `*stop` is true; null for never.
+  void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
+
   /// Walks page `i`, read elsewhere, and takes its reading. Pages are
   /// walked in list order; the ones between the last walked and `i` are
   /// read and walked first, on this thread.
@@ -163,6 +167,7 @@ class LinkWalk {
   const std::vector<Text>& pages_;
   std::optional<SiteAddress> address_;
   LinkObserver* observer_;
+  const std::atomic<bool>* stop_ = nullptr;
   SiteFiles site_;
   TextPool texts_;
   unsigned threads_;

@@ -193,6 +193,8 @@ void ServerCheckRun::Take(std::size_t index, const Text&, std::unique_ptr<Readin
   state_->walk.Walk(index, static_cast<PageReading&>(*reading));
 }
 
+void ServerCheckRun::StopWhen(const std::atomic<bool>* stop) { state_->walk.StopWhen(stop); }
+
 ServerWarningGroups ServerCheckRun::Finish() {
   state_->walk.Run(state_->walk.nextPage());
   // The texts are the walk's: they stay with it.

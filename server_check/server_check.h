@@ -11,6 +11,7 @@
 // result does not depend on the number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -123,6 +124,10 @@ class ServerCheckRun : public PageReadingHook {
   /// large site has tens of thousands, and putting them in one list takes a
   /// while. Once only.
   ServerWarningGroups Finish();
+
+  /// Makes Finish read no further page once `*stop` is true (its warnings
+  /// are then those of the pages read); null for never.
+  void StopWhen(const std::atomic<bool>* stop);
 
  private:
   struct State;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <exception>
 #include <new>
 #include <optional>
 #include <thread>
@@ -223,6 +224,9 @@ class LinkedPaths {
     const Shard& shard = shards_[(key >> 40) % kShards];
     return shard.keys.count(key) != 0;  // read once every reading has ended
   }
+  void Clear() {
+    for (Shard& shard : shards_) std::unordered_set<std::uint64_t>().swap(shard.keys);
+  }
 
  private:
   static constexpr std::size_t kShards = 64;
@@ -264,7 +268,43 @@ bool IsRooted(TextView target) { return target.starts_with(u"/") && !target.star
 // ---------------------------------------------------------------------------
 // The check.
 
-class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
+class SiteRun;
+
+// The link check of one folder: its own run, with the folder as the target
+// folder, going on after a page that cannot be opened. What it finds goes
+// into its own lists, for the site to take in the folders' order.
+class FolderCheck : public RunPulse, public MissingPageNotice {
+ public:
+  struct Row {
+    std::size_t page;  // its place in the site's pages
+    Text raw;          // as the link check lists it
+    Text target;       // under the top
+  };
+
+  FolderCheck(SiteRun& site, const WalkedFolder& folder, std::size_t first);
+  void Run(unsigned jobs);
+
+  bool KeepGoing() override;
+  void Beep() override {}
+  void ShowMissingPage(const Text& pageName, const Text&) override;
+
+  std::vector<Row> missing;
+  std::vector<Text> errors;
+
+ private:
+  std::pair<Text, bool> UnderTop(TextView raw, const Text& page) const;
+  std::optional<ServerUrl> Rooted(TextView raw, const Text& page) const;
+  void FilePage(std::size_t page);
+
+  SiteRun& site_;
+  const WalkedFolder& folder_;
+  const std::size_t first_;
+  const Text system_;
+  LinkResults results_;
+  std::size_t missingSeen_ = 0, linkSeen_ = 0, offset_ = 0, filed_ = 0;
+};
+
+class SiteRun : public LinkObserver {
  public:
   SiteRun(const SiteOptions& options, const FolderTree& tree, SiteProgress* progress,
           SiteReport& report)
@@ -278,6 +318,7 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   }
 
   const std::vector<Text>& pages() const { return pages_; }
+  bool Cancelled() const { return progress_ && progress_->cancel.load(); }
 
   // -- LinkObserver: on the reading threads, then on the walk's.
   void PageRead(const Text& name, PageReading& reading) noexcept override {
@@ -301,6 +342,7 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
         if (url.kind != ServerUrl::Kind::kLocal) continue;
         AddKeys(url.path, reading.found[l] && reading.found[l]->isFolder, name, keys);
       }
+      written->links.shrink_to_fit();
       linked_.AddMany(keys);
       reading.observed = std::move(written);
     } catch (const std::exception&) {
@@ -312,33 +354,24 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   }
 
   void PageWalked(std::size_t index, const Text&, PageReading& reading) override {
+    lastWalked_ = index;
     if (!reading.observed) return;
-    WrittenLinks& observed = static_cast<WrittenLinks&>(*reading.observed);
+    auto& observed = static_cast<WrittenLinks&>(*reading.observed);
     for (auto& [target, line] : observed.rootedMissing) {
-      missing_[std::move(target)].push_back({pages_[index], line});
+      missing_[std::move(target)].push_back({index, line, {}});
     }
     for (auto& [target, line] : observed.leaving) {
-      leaving_[std::move(target)].push_back({pages_[index], line});
+      leaving_[std::move(target)].push_back({index, line, {}});
     }
-    if (index != pendingPage_) return;
-    auto& written = observed.links;
-    std::vector<bool> taken(written.size());
-    for (std::size_t k = 0; k < pendingTargets_.size(); ++k) {
-      const std::uint64_t key = WrittenKey(pendingTargets_[k]);
-      for (std::size_t l = 0; l < written.size(); ++l) {
-        if (!taken[l] && written[l].first == key) {
-          taken[l] = true;
-          pendingLines_[k] = written[l].second;
-          break;
-        }
-      }
-    }
-    reading.observed.reset();
+    std::vector<std::pair<Text, int>>().swap(observed.rootedMissing);
+    std::vector<std::pair<Text, int>>().swap(observed.leaving);
+    // Kept for the lines of the link check's missing targets.
+    written_[index].reset(static_cast<WrittenLinks*>(reading.observed.release()));
   }
 
   void SheetLink(const Visit& v) override {
     if (v.url.kind == ServerUrl::Kind::kLeavesSite) {
-      leaving_[v.link.value].push_back({v.file, v.link.line});
+      leaving_[v.link.value].push_back({lastWalked_, v.link.line, v.file});
     }
     if (v.url.kind != ServerUrl::Kind::kLocal) return;
     std::vector<std::uint64_t> keys;
@@ -346,97 +379,95 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
     linked_.AddMany(keys);
   }
 
-  // -- PageReadingHook, for the link check run of one folder.
-  std::unique_ptr<Reading> Read(std::size_t index, const Text& pageName,
-                                const PageText& page) noexcept override {
-    return server_->Read(offset_ + index, pageName, page);
-  }
-
-  void Take(std::size_t index, const Text& pageName, std::unique_ptr<Reading> reading) override {
-    pendingPage_ = offset_ + index;
-    pendingTargets_.assign(results_.missingTargets.begin() + static_cast<std::ptrdiff_t>(missingSeen_),
-                           results_.missingTargets.end());
-    pendingLines_.assign(pendingTargets_.size(), 0);
-    server_->Take(offset_ + index, pageName, std::move(reading));
-  }
-
-  // -- RunPulse: after each page the link check filed.
-  bool KeepGoing() override {
-    const std::size_t page = offset_ + filed_++;
-    FilePage(page);
-    if (progress_) ++progress_->pagesDone;
-    return !(progress_ && progress_->cancel.load());
-  }
-
-  // Checks the pages of every folder; false when cancelled.
+  // Reads every page by the server check's reading on one thread of its
+  // own (and its readers), and meanwhile checks the folders by the link
+  // check: a folder of many pages on every thread, the others side by side,
+  // one on each thread. False when cancelled.
   bool Run() {
-    ServerCheckRun server(options_.top, pages_, threads_,
-                          {options_.top, options_.sitePath}, this);
-    server_ = &server;
-    class Notice : public MissingPageNotice {
-     public:
-      explicit Notice(SiteRun& run) : run_(run) {}
-      void Beep() override {}
-      void ShowMissingPage(const Text& pageName, const Text&) override {
-        run_.report_.errors.push_back(MissingPageMessage(run_.folderPath_ + pageName));
+    written_.resize(pages_.size());
+    ServerCheckRun server(options_.top, pages_, threads_, {options_.top, options_.sitePath}, this);
+    if (progress_) server.StopWhen(&progress_->cancel);
+    std::exception_ptr readingFailure;
+    std::thread reading([&] {
+      try {
+        groups_ = server.Finish();
+      } catch (...) {
+        readingFailure = std::current_exception();
       }
-
-     private:
-      SiteRun& run_;
-    } notice(*this);
-    std::size_t first = 0;  // of the folder's pages, in pages_
+    });
+    std::vector<std::unique_ptr<FolderCheck>> checks;
+    std::vector<std::size_t> large, small;
+    const std::size_t share = pages_.size() / threads_;
+    std::size_t first = 0;
     for (std::size_t f : tree_.order) {
       const WalkedFolder& folder = tree_.folders[f];
-      folderPath_ = folder.path;
-      folderSystem_ = SystemPathUnder(options_.top, folder.path);
-      std::size_t start = 0;
-      while (start < folder.pages.size()) {
-        std::vector<PageItem> items;
-        for (std::size_t i = start; i < folder.pages.size(); ++i) items.push_back({folder.pages[i], true});
-        results_ = LinkResults();
-        missingSeen_ = linkSeen_ = 0;
-        offset_ = first + start;
-        filed_ = 0;
-        LinkCheckRun run(folderSystem_, results_, notice, threads_);
-        run.AlsoRead(this);
-        run.PulseBetweenPages(this);
-        run.SharePresenceTests(&presence_);
-        try {
-          run.CheckSelectedPages(items);
-          start = folder.pages.size();
-        } catch (const PlatformError& e) {
-          // The page the run stopped at; the run goes on after it.
-          report_.errors.push_back(e.message());
-          FilePage(offset_ + filed_);
-          start += filed_ + 1;
-        }
-        for (Text& failure : run.UnreadableStyleSheets()) report_.errors.push_back(std::move(failure));
-        if (progress_ && progress_->cancel.load()) return false;
-      }
+      (folder.pages.size() > share ? large : small).push_back(checks.size());
+      checks.push_back(std::make_unique<FolderCheck>(*this, folder, first));
       first += folder.pages.size();
     }
-    groups_ = server.Finish();
-    server_ = nullptr;
+    std::exception_ptr checkFailure;
+    std::mutex failureMutex;
+    ForEachOnThreads(small.size(), threads_, [&](std::size_t i) {
+      try {
+        if (!Cancelled()) checks[small[i]]->Run(1);
+      } catch (...) {
+        std::lock_guard lock(failureMutex);
+        if (!checkFailure) checkFailure = std::current_exception();
+      }
+    });
+    try {
+      for (std::size_t i : large) {
+        if (!Cancelled() && !checkFailure) checks[i]->Run(threads_);
+      }
+    } catch (...) {
+      checkFailure = std::current_exception();
+    }
+    reading.join();
+    if (readingFailure) std::rethrow_exception(readingFailure);
+    if (checkFailure) std::rethrow_exception(checkFailure);
+    if (Cancelled()) return false;
+    for (const std::unique_ptr<FolderCheck>& check : checks) {
+      for (Text& error : check->errors) report_.errors.push_back(std::move(error));
+      TakeMissing(check->missing);
+    }
     return true;
+  }
+
+  // Lets go of what the check held, each large part on a thread of its
+  // own: a site's tables hold hundreds of thousands of entries.
+  void Release() {
+    std::vector<std::function<void()>> parts{
+        [&] { ServerWarningGroups().groups.swap(groups_.groups); },
+        [&] { groups_.texts.reset(); },
+        [&] { presence_.Clear(); },
+        [&] { std::vector<std::unique_ptr<WrittenLinks>>().swap(written_); },
+        [&] { std::map<Text, std::vector<Place>>().swap(missing_); },
+        [&] { std::map<Text, std::vector<Place>>().swap(leaving_); },
+        [&] { linked_.Clear(); },
+    };
+    ForEachOnThreads(parts.size(), threads_, [&](std::size_t i) { parts[i](); });
   }
 
   void Report(const FolderTree& tree) {
     // Missing targets, each once, sorted.
-    std::unordered_map<TextView, std::size_t> pageOrder;
-    for (std::size_t i = 0; i < pages_.size(); ++i) pageOrder.emplace(pages_[i], i);
-    auto inPageOrder = [&](std::vector<SiteLinkUse>& uses) {
-      std::stable_sort(uses.begin(), uses.end(), [&](const SiteLinkUse& a, const SiteLinkUse& b) {
-        const std::size_t pa = pageOrder[a.page], pb = pageOrder[b.page];
-        return pa != pb ? pa < pb : a.line < b.line;
+    // Each target's places in the order of the pages, a sheet's after the
+    // page it was walked with.
+    auto inPageOrder = [&](std::vector<Place>& places) {
+      std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.page != b.page ? a.page < b.page : a.line < b.line;
       });
+      std::vector<SiteLinkUse> uses;
+      uses.reserve(places.size());
+      for (Place& place : places) {
+        uses.push_back({place.sheet.empty() ? pages_[place.page] : std::move(place.sheet), place.line});
+      }
+      return uses;
     };
-    for (auto& [target, uses] : missing_) {
-      inPageOrder(uses);
-      report_.missingTargets.push_back({target, std::move(uses)});
+    for (auto& [target, places] : missing_) {
+      report_.missingTargets.push_back({target, inPageOrder(places)});
     }
-    for (auto& [target, uses] : leaving_) {
-      inPageOrder(uses);
-      report_.linksOutOfSite.push_back({target, std::move(uses)});
+    for (auto& [target, places] : leaving_) {
+      report_.linksOutOfSite.push_back({target, inPageOrder(places)});
     }
     missing_.clear();
     // Server warnings grouped by what they say. The walk holds each text
@@ -498,89 +529,31 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   }
 
  private:
-  // The link check's target `raw`, named in a page of the folder being
-  // checked, as a path under the top ("../x" above it), and whether it is
-  // a folder.
-  std::pair<Text, bool> UnderTop(TextView raw, const Text& page) const {
-    // An address of another kind ("http:", "mailto:") names no file here.
-    if (const std::size_t colon = raw.find(u':'); colon != TextView::npos && colon > 1 &&
-                                                   raw.substr(0, colon).find_first_of(u"/\\#") ==
-                                                       TextView::npos) {
-      return {Text(raw), false};
-    }
-    // Most targets name a file of the page's folder or below it by name
-    // alone: the folder's place and the name are the path, with nothing to
-    // resolve. A site's pages name tens of thousands of them.
-    if (const std::size_t dot = raw.rfind(u'.');
-        !raw.empty() && raw[0] != u'/' && dot != TextView::npos && dot + 5 >= raw.size() &&
-        raw.find_first_of(u"\\#$+") == TextView::npos && raw.find(u"./") == TextView::npos) {
-      return {folderPath_ + Text(raw), false};
-    }
-    const TargetTest test = ChooseTargetTest(folderSystem_, raw);
-    if (test.kind == TargetTest::Kind::kAnchor) return {page + u"#" + test.subject, false};
-    const Text absolute = AbsolutePath(test.subject);
-    const char16_t separator = PathSeparator();
-    std::vector<TextView> from, to;
-    auto split = [&](TextView path, std::vector<TextView>& parts) {
-      for (std::size_t at = 0; at <= path.size();) {
-        std::size_t next = path.find(separator, at);
-        if (next == TextView::npos) next = path.size();
-        if (next > at) parts.push_back(path.substr(at, next - at));
-        at = next + 1;
-      }
-    };
-    split(topAbsolute_, from);
-    split(absolute, to);
-    std::size_t shared = 0;
-    while (shared < from.size() && shared < to.size() && SameFileName(from[shared], to[shared])) ++shared;
-    Text path;
-    for (std::size_t i = shared; i < from.size(); ++i) path += u"../";
-    for (std::size_t i = shared; i < to.size(); ++i) {
-      if (i > shared) path += u'/';
-      path += to[i];
-    }
-    return {path, test.kind == TargetTest::Kind::kFolder};
-  }
+  friend class FolderCheck;
 
-  // A root-absolute target of the link check ("/img/a.gif"), which the
-  // link check looks for in the page's own folder, resolved as the server
-  // does: at the top, or under the site's address path.
-  std::optional<ServerUrl> Rooted(TextView raw, const Text& page) const {
-    if (!IsRooted(raw)) return std::nullopt;
-    return ResolveServerUrl(FolderOf(page), page, raw, &address_);
-  }
-
-  // Takes the link check's rows of page `page`, which it has just filed.
-  void FilePage(std::size_t page) {
-    const Text& name = pages_[page];
-    std::vector<std::uint64_t> keys;
-    for (std::size_t k = missingSeen_; k < results_.missingTargets.size(); ++k) {
-      const Text& raw = results_.missingTargets[k];
-      const int line = page == pendingPage_ && k - missingSeen_ < pendingLines_.size()
-                           ? pendingLines_[k - missingSeen_]
-                           : 0;
-      // A root-absolute one is judged where the server looks, by the
-      // server check's reading of the same link, which knows its line.
-      if (IsRooted(raw)) continue;
-      const Text target = UnderTop(raw, name).first;
-      // Above the top: a link out of the site, which is no missing target of
-      // it (the server check's reading lists it among the links out).
-      if (target.starts_with(u"../")) continue;
-      missing_[target].push_back({name, line});
-    }
-    missingSeen_ = results_.missingTargets.size();
-    for (std::size_t k = linkSeen_; k < results_.linkTargets.size(); ++k) {
-      const Text& raw = results_.linkTargets[k];
-      const auto [path, isFolder] = UnderTop(raw, name);
-      if (const std::optional<ServerUrl> url = Rooted(raw, name)) {
-        if (url->kind == ServerUrl::Kind::kLocal) AddKeys(url->path, isFolder, name, keys);
-      } else {
-        AddKeys(path, isFolder, name, keys);
+  // The link check's missing targets of a folder, each with the line of the
+  // link written so in its page by the server check's reading: the first
+  // one not taken yet, in the page's order.
+  void TakeMissing(std::vector<FolderCheck::Row>& rows) {
+    std::vector<bool> taken;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      FolderCheck::Row& row = rows[r];
+      if (r == 0 || rows[r - 1].page != row.page) {
+        taken.assign(written_[row.page] ? written_[row.page]->links.size() : 0, false);
       }
+      int line = 0;
+      if (const WrittenLinks* written = written_[row.page].get()) {
+        const std::uint64_t key = WrittenKey(row.raw);
+        for (std::size_t l = 0; l < written->links.size(); ++l) {
+          if (!taken[l] && written->links[l].first == key) {
+            taken[l] = true;
+            line = written->links[l].second;
+            break;
+          }
+        }
+      }
+      missing_[std::move(row.target)].push_back({row.page, line, {}});
     }
-    linkSeen_ = results_.linkTargets.size();
-    linked_.AddMany(keys);
-    pendingPage_ = SIZE_MAX;
   }
 
   const SiteOptions& options_;
@@ -591,23 +564,145 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   const SiteAddress address_;
   const unsigned threads_;
   std::vector<Text> pages_;
-  ServerCheckRun* server_ = nullptr;
   ServerWarningGroups groups_;
   LinkedPaths linked_;
   PresenceCache presence_;
   std::mutex failedMutex_;
   std::vector<Text> noRoom_;
-  std::map<Text, std::vector<SiteLinkUse>> missing_, leaving_;
-  // The folder being checked and its run's rows taken so far.
-  Text folderPath_, folderSystem_;
-  LinkResults results_;
-  std::size_t missingSeen_ = 0, linkSeen_ = 0, offset_ = 0, filed_ = 0;
-  // The page whose server reading is being walked, with its missing
-  // targets and the lines found for them.
-  std::size_t pendingPage_ = SIZE_MAX;
-  std::vector<Text> pendingTargets_;
-  std::vector<int> pendingLines_;
+  // A page (its place in pages_) and line that names a target; for a link
+  // of a style sheet, the sheet, walked with that page.
+  struct Place {
+    std::size_t page;
+    int line;
+    Text sheet;
+  };
+  std::map<Text, std::vector<Place>> missing_, leaving_;
+  std::size_t lastWalked_ = 0;
+  // Of each page, its links as the server check's reading wrote them down.
+  std::vector<std::unique_ptr<WrittenLinks>> written_;
 };
+
+FolderCheck::FolderCheck(SiteRun& site, const WalkedFolder& folder, std::size_t first)
+    : site_(site), folder_(folder), first_(first),
+      system_(SystemPathUnder(site.options_.top, folder.path)) {}
+
+void FolderCheck::Run(unsigned jobs) {
+  std::size_t start = 0;
+  while (start < folder_.pages.size()) {
+    std::vector<PageItem> items;
+    for (std::size_t i = start; i < folder_.pages.size(); ++i) items.push_back({folder_.pages[i], true});
+    results_ = LinkResults();
+    missingSeen_ = linkSeen_ = 0;
+    offset_ = first_ + start;
+    filed_ = 0;
+    LinkCheckRun run(system_, results_, *this, jobs);
+    run.PulseBetweenPages(this);
+    run.SharePresenceTests(&site_.presence_);
+    try {
+      run.CheckSelectedPages(items);
+      start = folder_.pages.size();
+    } catch (const PlatformError& e) {
+      // The page the run stopped at; the run goes on after it.
+      errors.push_back(e.message());
+      FilePage(offset_ + filed_);
+      start += filed_ + 1;
+    }
+    for (Text& failure : run.UnreadableStyleSheets()) errors.push_back(std::move(failure));
+    if (site_.Cancelled()) break;
+  }
+  // Let go of here, on this thread, rather than with the others at the end.
+  results_ = LinkResults();
+}
+
+bool FolderCheck::KeepGoing() {
+  FilePage(offset_ + filed_++);
+  if (site_.progress_) ++site_.progress_->pagesDone;
+  return !site_.Cancelled();
+}
+
+void FolderCheck::ShowMissingPage(const Text& pageName, const Text&) {
+  errors.push_back(MissingPageMessage(folder_.path + pageName));
+}
+
+// The link check's target `raw`, named in a page of the folder, as a path
+// under the top ("../x" above it), and whether it is a folder.
+std::pair<Text, bool> FolderCheck::UnderTop(TextView raw, const Text& page) const {
+  // An address of another kind ("http:", "mailto:") names no file here.
+  if (const std::size_t colon = raw.find(u':');
+      colon != TextView::npos && colon > 1 &&
+      raw.substr(0, colon).find_first_of(u"/\\#") == TextView::npos) {
+    return {Text(raw), false};
+  }
+  // Most targets name a file of the page's folder or below it by name
+  // alone: the folder's place and the name are the path, with nothing to
+  // resolve. A site's pages name tens of thousands of them.
+  if (const std::size_t dot = raw.rfind(u'.');
+      !raw.empty() && raw[0] != u'/' && dot != TextView::npos && dot + 5 >= raw.size() &&
+      raw.find_first_of(u"\\#$+") == TextView::npos && raw.find(u"./") == TextView::npos) {
+    return {folder_.path + Text(raw), false};
+  }
+  const TargetTest test = ChooseTargetTest(system_, raw);
+  if (test.kind == TargetTest::Kind::kAnchor) return {page + u"#" + test.subject, false};
+  const Text absolute = AbsolutePath(test.subject);
+  const char16_t separator = PathSeparator();
+  std::vector<TextView> from, to;
+  auto split = [&](TextView path, std::vector<TextView>& parts) {
+    for (std::size_t at = 0; at <= path.size();) {
+      std::size_t next = path.find(separator, at);
+      if (next == TextView::npos) next = path.size();
+      if (next > at) parts.push_back(path.substr(at, next - at));
+      at = next + 1;
+    }
+  };
+  split(site_.topAbsolute_, from);
+  split(absolute, to);
+  std::size_t shared = 0;
+  while (shared < from.size() && shared < to.size() && SameFileName(from[shared], to[shared])) ++shared;
+  Text path;
+  for (std::size_t i = shared; i < from.size(); ++i) path += u"../";
+  for (std::size_t i = shared; i < to.size(); ++i) {
+    if (i > shared) path += u'/';
+    path += to[i];
+  }
+  return {path, test.kind == TargetTest::Kind::kFolder};
+}
+
+// A root-absolute target of the link check ("/img/a.gif"), which the link
+// check looks for in the page's own folder, resolved as the server does: at
+// the top, or under the site's address path.
+std::optional<ServerUrl> FolderCheck::Rooted(TextView raw, const Text& page) const {
+  if (!IsRooted(raw)) return std::nullopt;
+  return ResolveServerUrl(FolderOf(page), page, raw, &site_.address_);
+}
+
+// Takes the link check's rows of page `page`, which it has just filed.
+void FolderCheck::FilePage(std::size_t page) {
+  const Text& name = site_.pages_[page];
+  std::vector<std::uint64_t> keys;
+  for (std::size_t k = missingSeen_; k < results_.missingTargets.size(); ++k) {
+    const Text& raw = results_.missingTargets[k];
+    // A root-absolute one is judged where the server looks, by the server
+    // check's reading of the same link, which knows its line.
+    if (IsRooted(raw)) continue;
+    Text target = UnderTop(raw, name).first;
+    // Above the top: a link out of the site, which is no missing target of
+    // it (the server check's reading lists it among the links out).
+    if (target.starts_with(u"../")) continue;
+    missing.push_back({page, raw, std::move(target)});
+  }
+  missingSeen_ = results_.missingTargets.size();
+  for (std::size_t k = linkSeen_; k < results_.linkTargets.size(); ++k) {
+    const Text& raw = results_.linkTargets[k];
+    const auto [path, isFolder] = UnderTop(raw, name);
+    if (const std::optional<ServerUrl> url = Rooted(raw, name)) {
+      if (url->kind == ServerUrl::Kind::kLocal) AddKeys(url->path, isFolder, name, keys);
+    } else {
+      AddKeys(path, isFolder, name, keys);
+    }
+  }
+  linkSeen_ = results_.linkTargets.size();
+  site_.linked_.AddMany(keys);
+}
 
 std::vector<Text> FolderNamesOf(const FolderTree& tree) {
   std::vector<Text> names;
@@ -655,6 +750,7 @@ SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress) {
     return report;
   }
   run.Report(tree);
+  run.Release();
   SortAndDropRepeats(report.errors);
   return report;
 }

@@ -13,8 +13,9 @@
 // the tree, each folder's entries in the lists' order.
 //
 // The readings: each folder's pages go through the link check with that
-// folder as its target folder, and every page of the site through the
-// server check's reading, once, from the same loaded text. A missing target
+// folder as its target folder (the folders side by side, one on each
+// thread), and meanwhile every page of the site through the server check's
+// reading, once, over the whole site. A missing target
 // is what the link check finds missing, but for a root-absolute one
 // ("/img/a.gif"), which the link check looks for in its page's folder: that
 // is looked for where the server finds it, at the top or under the site's

@@ -11,7 +11,7 @@ build="$root/build-tsan"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DHTMLLINKCHECK_BUILD_APP=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build "$build" --target analysis_tests cli_tests server_check_tests
+cmake --build "$build" --target analysis_tests cli_tests server_check_tests site_check_tests
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 "$build/analysis/analysis_tests" --gtest_brief=1 \
@@ -19,3 +19,5 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 "$build/server_check/server_check_tests" --gtest_brief=1 \
   --gtest_filter='*ThreadsChangesNothing*:*ReadAlongWithTheLinkCheck*'
 "$build/cli/cli_tests" --gtest_brief=1 --gtest_filter='RunnerParallel*'
+"$build/site_check/site_check_tests" --gtest_brief=1 \
+  --gtest_filter='*ThreadsChangesNothing*:*Unopenable*:*Progress*'
