@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -201,7 +203,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 long RetryAfterMs(const std::string& value, long fallback) {
   if (value.empty()) return fallback;
   if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    if (value.size() > 9) return LONG_MAX / 2;
+    // Beyond a few days it is bounded anyway; a long is 32 bits on Windows.
+    if (value.size() > 6) return LONG_MAX / 2;
     return std::atol(value.c_str()) * 1000;
   }
   const time_t when = curl_getdate(value.c_str(), nullptr);
