@@ -209,6 +209,22 @@ TEST(SiteCheckAddressTest, ASitePathLeadsIntoTheTop) {
   EXPECT_EQ(Utf8(report.unreferencedFiles), (std::vector<std::string>{"img/other.gif"}));
 }
 
+// A file linked in other letter case is used all the same (on a disk that
+// ignores case it is the same file), in ASCII and beyond.
+TEST(SiteCheckCaseTest, UsesTakeNoAccountOfLetterCase) {
+  TempFolder site;
+  site.Write("index.html",
+             "<html><head><meta charset=\"UTF-8\"></head><body>\n"
+             "<img src=\"IMG/LOGO.GIF\"> <img src=\"\xC3\x84.GIF\">\n"  // "Ä.GIF"
+             "</body></html>\n");
+  site.Write("img/logo.gif", "GIF");
+  site.Write("\xC3\xA4.gif", "GIF");  // "ä.gif"
+  site.Write("other.gif", "GIF");
+  SiteOptions options;
+  options.top = site.text();
+  EXPECT_EQ(Utf8(CheckSite(options).unreferencedFiles), (std::vector<std::string>{"other.gif"}));
+}
+
 TEST(SiteCheckHiddenTest, HiddenFoldersAreSkippedAndCounted) {
   TempFolder site;
   site.Write("index.html", "<img src=\"img/a.gif\">\n");
