@@ -209,7 +209,16 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
 // from every reading thread.
 class LinkedPaths {
  public:
-  static std::uint64_t Key(TextView path) { return std::hash<Text>{}(LowerCaseText(path)); }
+  static std::uint64_t Key(TextView path) {
+    // Nearly every path is ASCII, whose letters fold without the system's
+    // case tables; the key is the same either way.
+    Text folded(path);
+    for (char16_t& c : folded) {
+      if (c >= 0x80) return std::hash<Text>{}(LowerCaseText(path));
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    }
+    return std::hash<Text>{}(folded);
+  }
 
   void Add(std::uint64_t key) {
     Shard& shard = shards_[(key >> 40) % kShards];

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -207,6 +209,22 @@ TEST(SiteCheckAddressTest, ASitePathLeadsIntoTheTop) {
   EXPECT_EQ(Utf8(report.unreferencedFiles), (std::vector<std::string>{"img/other.gif"}));
 }
 
+// A file linked in other letter case is used all the same (on a disk that
+// ignores case it is the same file), in ASCII and beyond.
+TEST(SiteCheckCaseTest, UsesTakeNoAccountOfLetterCase) {
+  TempFolder site;
+  site.Write("index.html",
+             "<html><head><meta charset=\"UTF-8\"></head><body>\n"
+             "<img src=\"IMG/LOGO.GIF\"> <img src=\"\xC3\x84.GIF\">\n"  // "Ä.GIF"
+             "</body></html>\n");
+  site.Write("img/logo.gif", "GIF");
+  site.Write("\xC3\xA4.gif", "GIF");  // "ä.gif"
+  site.Write("other.gif", "GIF");
+  SiteOptions options;
+  options.top = site.text();
+  EXPECT_EQ(Utf8(CheckSite(options).unreferencedFiles), (std::vector<std::string>{"other.gif"}));
+}
+
 TEST(SiteCheckHiddenTest, HiddenFoldersAreSkippedAndCounted) {
   TempFolder site;
   site.Write("index.html", "<img src=\"img/a.gif\">\n");
@@ -280,6 +298,37 @@ TEST_F(SiteCheckTest, CancelledBeforeItStartsItReportsNothing) {
   EXPECT_TRUE(report.unreferencedFiles.empty());
   EXPECT_TRUE(report.unlinkedPages.empty());
   EXPECT_EQ(progress.pagesDone.load(), 0u);
+}
+
+// Cancelled once the first page is done: the check ends at the next page,
+// with no lists, and the site's files stay as they were.
+TEST(SiteCheckCancelTest, CancelledOnTheWayItEndsSoon) {
+  TempFolder site;
+  for (int p = 0; p < 300; ++p) {
+    site.Write("f" + std::to_string(p % 3) + "/p" + std::to_string(p) + ".htm",
+               "<img src=\"../gone.gif\"><a href=\"p" + std::to_string(p + 1) + ".htm\">on</a>\n");
+  }
+  SiteProgress progress;
+  SiteOptions options;
+  options.top = site.text();
+  options.threads = 1;
+  options.serverCheck = true;
+  SiteReport report;
+  std::atomic<bool> ended{false};
+  std::thread check([&] {
+    report = CheckSite(options, &progress);
+    ended = true;
+  });
+  while (progress.pagesDone.load() == 0 && !ended.load()) std::this_thread::yield();
+  progress.cancel = true;
+  check.join();
+  if (!report.cancelled) GTEST_SKIP() << "the check ended before it was cancelled";
+  EXPECT_LT(progress.pagesDone.load(), 300u);
+  EXPECT_TRUE(report.missingTargets.empty());
+  EXPECT_TRUE(report.unreferencedFiles.empty());
+  EXPECT_TRUE(report.unlinkedPages.empty());
+  EXPECT_TRUE(report.serverWarnings.empty());
+  EXPECT_EQ(ListSitePages(site.text()).pages.size(), 300u);
 }
 
 TEST_F(SiteCheckTest, ProgressCountsEveryFolderAndPage) {
