@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -195,6 +196,42 @@ TEST(ExternalLinkCheckTest, KeepsToTheLimitsOfRequestsAtOnce) {
     EXPECT_GE(most, 1);
     EXPECT_LE(most, 2) << host;
   }
+}
+
+// The requests to one host that start from the second asking of /busy on,
+// and whether any of them had another beside it.
+bool OverlapAfterRetry(bool answer429) {
+  std::atomic<int> busy{0};
+  TestServer server([&](const Request& r) {
+    if (answer429 && r.path == "/busy" && busy++ == 0) {
+      return Reply{429, {{"Retry-After", "0"}}, "", 50};
+    }
+    return Reply{200, {}, "", 50};
+  });
+  CheckSettings settings = QuickSettings();
+  settings.requestTimeoutMs = 5000;
+  std::vector<Text> targets = {TextFromUtf8(server.Url("/busy"))};
+  for (int i = 0; i < 8; ++i) targets.push_back(TextFromUtf8(server.Url("/" + std::to_string(i))));
+  for (const LinkResult& r : CheckLinks(targets, settings)) {
+    EXPECT_EQ(r.status, LinkStatus::kOk) << Utf8FromText(r.target);
+  }
+  const std::vector<Request> requests = server.requests();
+  std::size_t from = 0;
+  if (answer429) {
+    std::size_t seen = 0;
+    while (from < requests.size() && (requests[from].path != "/busy" || ++seen < 2)) ++from;
+    EXPECT_LT(from, requests.size()) << "/busy was not asked again";
+  }
+  bool overlap = false;
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    overlap = overlap || requests[i].othersInFlight > 0;
+  }
+  return overlap;
+}
+
+TEST(ExternalLinkCheckTest, AHostThatAsksForLessGetsOneRequestAtATime) {
+  EXPECT_TRUE(OverlapAfterRetry(false));  // two at once, as the limit allows
+  EXPECT_FALSE(OverlapAfterRetry(true));
 }
 
 TEST(ExternalLinkCheckTest, AJapaneseHostNameGoesOutAsPunycode) {

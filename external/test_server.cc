@@ -290,15 +290,21 @@ void TestServer::Serve(long long socketValue, int number) {
       }
       {
         std::lock_guard lock(mutex_);
-        requests_.push_back(request);
         maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
         auto& [now, most] = perHost_[request.host];
+        request.othersInFlight = now;
         most = std::max(most, ++now);
+        requests_.push_back(request);
       }
       Reply reply = handler_(request);
       if (reply.delayMs > 0) {
         std::unique_lock lock(mutex_);
         stopped_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stop_; });
+      }
+      {
+        std::lock_guard lock(mutex_);
+        --inFlight_;
+        --perHost_[request.host].first;
       }
       bool ok = !reply.cut;
       if (ok) {
@@ -308,11 +314,6 @@ void TestServer::Serve(long long socketValue, int number) {
         out += "\r\n";
         if (request.method != "HEAD") out += reply.body;
         ok = c.Write(out);
-      }
-      {
-        std::lock_guard lock(mutex_);
-        --inFlight_;
-        --perHost_[request.host].first;
       }
       if (!ok) break;
     }

@@ -18,6 +18,10 @@ namespace hlc::external::testing {
 struct Request {
   std::string method, path, host, userAgent;
   int connection = 0;  // 1 for the first connection accepted, and so on
+  // The other requests with the same Host header in flight when this one
+  // came. A request stops counting before its answer is sent, so one that
+  // a client sends only after an answer never counts it.
+  int othersInFlight = 0;
 };
 
 struct Reply {
