@@ -76,8 +76,8 @@ bool SubFolderHoldsPage(const Text& folder) {
 }
 
 // The folders from `folder` up that may be the top, lowest first; `end`
-// gets the home folder or volume root where the way stopped short of it, or
-// nothing when it ended for another reason.
+// gets the volume root where the way stopped short of it, or nothing when
+// it ended for another reason.
 std::vector<Text> WayUp(const Text& folder, const Text& home, Text& end) {
   const Text root = DriveRootOf(folder);
   auto isEnd = [&](const Text& path) {
@@ -91,7 +91,7 @@ std::vector<Text> WayUp(const Text& folder, const Text& home, Text& end) {
     Text parent, name;
     if (!SplitLast(current, parent, name)) break;
     if (isEnd(parent)) {
-      end = parent;
+      if (SameFolder(parent, root)) end = parent;
       break;
     }
     // The parent lists its visible subfolders: a folder it leaves out is

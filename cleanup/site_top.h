@@ -11,8 +11,8 @@
 //      window's page list takes them);
 //   2. when none does, the lowest folder with a page directly in one of its
 //      own (not hidden) subfolders;
-//   3. when there is neither, the home folder or volume's root where the way
-//      stopped, if it directly holds a page;
+//   3. when there is neither, the volume's root where the way stopped, if
+//      it directly holds a page;
 //   4. otherwise the folder itself.
 //
 // Why this rule. Pages sit at a site's top and in its sections, the pictures
@@ -27,10 +27,11 @@
 // root are left out of the first two because stray pages collect there (a
 // saved page, a manual) that belong to no site. Yet a site may be kept
 // right at a volume's root (a memory stick, a drive letter given to the
-// server's folder): when nothing on the way holds a page, a page at its end
-// is taken as the site's, for a top that is too low misses the pages that
-// use the folder's files. In the home folder or at a volume's root itself,
-// the way is empty and the top is that folder.
+// server's folder): when nothing on the way holds a page, a page at the
+// root it ends at is taken as the site's, for a top that is too low misses
+// the pages that use the folder's files. (A site kept right in the home
+// folder is rare, stray pages there are not.) In the home folder or at a
+// volume's root itself, the way is empty and the top is that folder.
 //
 // A top that is higher than the site's real one only means more pages read;
 // one that is lower would miss pages, which is why the highest is taken
