@@ -192,7 +192,8 @@ Text SiteGuardQuestion(const Text& top, std::size_t pagesReadWhenShort,
   }
   if (!folderErrors.empty()) {
     if (!before.empty()) before += u"\n";
-    before += u"次のフォルダは読めなかったため、その中のページは調べていません:\n";
+    before += u"次のフォルダは読めなかったため、その中のページは調べていません。"
+              u"選択したファイルがそこからリンクされていても、ここには挙がりません:\n";
     for (const Text& error : folderErrors) before += ShownName(error) + u"\n";
   }
   if (before.empty() && uses.empty() && unreadable.empty()) return {};
