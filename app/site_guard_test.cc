@@ -7,9 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "app/answering_prompts.h"
+#include "app/busy_step.h"
 #include "app/site_guard.h"
 #include "app/window_tests.h"
+#include "test_support/special_files.h"
 #ifndef _WIN32
 #include "platform/trash_test_support.h"
 #endif
@@ -242,13 +246,39 @@ class SiteGuardTest : public QObject {
     w.ExpectMoved({"a.gif"});
   }
 
+  // A page of another folder that cannot be read is named under the top.
+  void aPageNotReadElsewhereInTheSiteIsNamed() {
+    World w({{"site/index.html", "<p>top</p>\n"},
+             {"site/about/lost.htm", ""},
+             {"site/img/a.gif", "GIF a"}},
+            "site/img");
+    UnopenableFile lost(w.root.path() / "site" / "about" / "lost.htm");
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{1});
+    QCOMPARE(Q(w.window->usedFiles.questions[0]),
+             Q(Text(u"次のページ・スタイルシートは読めなかったため、その中のリンクは調べていません。"
+                    u"選択したファイルがそこからリンクされていても、ここには挙がりません: "
+                    u"about/lost.htm\n") +
+               kAsk));
+    QVERIFY(w.bin.requests.empty());
+    QVERIFY(w.InPlace("a.gif"));
+  }
+
   // Files named under a known top, from any of its folders.
   void filesUnderATopAreLookedForInTheWholeSite() {
     TempFolder root;
     root.Write("site/index.html", "<img src=\"img/logo.gif\">\n");
     root.Write("site/about/index.html", "<a href=\"../docs/a.pdf\">a</a>\n");
     QWidget window;
-    AnsweringUsedFiles question;
+    // The box comes after the reading, with the usual cursor and input.
+    struct Question : AnsweringUsedFiles {
+      bool MoveAnyway(const Text& text) override {
+        inStep = inStep || BusyStep::Current() != nullptr ||
+                 QGuiApplication::overrideCursor() != nullptr;
+        return AnsweringUsedFiles::MoveAnyway(text);
+      }
+      bool inStep = false;
+    } question;
     QVERIFY(MaySendTopFiles(&window, root.Join("site"), {u"img/photo.jpg", u"docs/b.pdf"},
                             question));
     QVERIFY(question.questions.empty());
@@ -258,6 +288,7 @@ class SiteGuardTest : public QObject {
     QCOMPARE(Q(question.questions[0]), Q(kUsed + Text(u"img/logo.gif  (index.html 1 行目)\n"
                                                       u"docs/a.pdf  (about/index.html 1 行目)\n") +
                                          kAsk));
+    QVERIFY(!question.inStep);
   }
 
   // Every part at once, in the order the user reads them.
