@@ -76,24 +76,18 @@ bool SubFolderHoldsPage(const Text& folder) {
 }
 
 // The folders from `folder` up that may be the top, lowest first; `end`
-// gets the volume root where the way stopped short of it, or nothing when
-// it ended for another reason.
+// gets the volume root where the way stopped short of it (when a walk from
+// there enters the way), or nothing when it ended for another reason.
 std::vector<Text> WayUp(const Text& folder, const Text& home, Text& end) {
   const Text root = DriveRootOf(folder);
-  auto isEnd = [&](const Text& path) {
-    return SameFolder(path, root) || (!home.empty() && SameFolder(path, home));
-  };
+  const auto isHome = [&](const Text& path) { return !home.empty() && SameFolder(path, home); };
   std::vector<Text> way;
   Text current = folder;
-  if (isEnd(current)) return way;
+  if (SameFolder(current, root) || isHome(current)) return way;
   for (;;) {
     way.push_back(current);
     Text parent, name;
-    if (!SplitLast(current, parent, name)) break;
-    if (isEnd(parent)) {
-      if (SameFolder(parent, root)) end = parent;
-      break;
-    }
+    if (!SplitLast(current, parent, name) || isHome(parent)) break;
     // The parent lists its visible subfolders: a folder it leaves out is
     // hidden, and a walk from the parent would not enter it.
     std::vector<Text> listed;
@@ -104,6 +98,10 @@ std::vector<Text> WayUp(const Text& folder, const Text& home, Text& end) {
     }
     if (std::none_of(listed.begin(), listed.end(),
                      [&](const Text& entry) { return SameFileName(entry, name); })) {
+      break;
+    }
+    if (SameFolder(parent, root)) {
+      end = parent;
       break;
     }
     current = parent;
