@@ -3,6 +3,7 @@
 // exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cli/report.h"
@@ -47,6 +48,8 @@ TEST(ServerCheckRunnerTest, SampleSiteWarnings) {
   ASSERT_NE(key, std::string::npos);
   EXPECT_EQ(r.out.substr(key),
             "  \"serverWarnings\": [\n"
+            "    {\"page\": \"about.html\", \"line\": 0, \"kind\": 5, \"target\": \"\", "
+            "\"detail\": \"文字コード (charset) の指定がありません。中身が UTF-8 なので UTF-8 として読みました\"},\n"
             "    {\"page\": \"gallery.htm\", \"line\": 14, \"kind\": 1, \"target\": \"img/mike3.png\", "
             "\"detail\": \"img/mike3.png がありません\"},\n"
             "    {\"page\": \"index.html\", \"line\": 15, \"kind\": 4, \"target\": \"img/off.gif\", "
@@ -66,12 +69,14 @@ TEST(ServerCheckRunnerTest, WhatBreaksOnTheServerSetsTheExitStatus) {
   Result r = RunCli({u"--server-check", site.text()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("\nサーバーから見た警告 (2)\n"
-                       "  index.htm\n"
-                       "    1 行目  [サーバーに無い] Logo.gif  Logo.gif: logo.gif しかありません (大文字・小文字が違います)\n"
-                       "    1 行目  [②が読まない] Logo.gif  ②のリンク調査はこの書き方を読みません: SRC=\"\n"
+                       "  Logo.gif\n"
+                       "    [サーバーに無い] Logo.gif: logo.gif しかありません (大文字・小文字が違います)\n"
+                       "      index.htm 1 行目\n"
+                       "    [②が読まない] ②のリンク調査はこの書き方を読みません: SRC=\"\n"
+                       "      index.htm 1 行目\n"
                        "\n外部リンク (調べていません) (1)\n"
-                       "  index.htm\n"
-                       "    2 行目  http://example.org/\n"),
+                       "  http://example.org/\n"
+                       "    index.htm 2 行目\n"),
             std::string::npos)
       << r.out;
   ExpectSameListsWithAndWithout(site.text());
@@ -79,6 +84,31 @@ TEST(ServerCheckRunnerTest, WhatBreaksOnTheServerSetsTheExitStatus) {
   // Warnings that break nothing leave the status alone.
   site.Write("index.htm", "<img SRC=\"logo.gif\">\n<A HREF=\"http://example.org/\">x</A>\n");
   EXPECT_EQ(RunCli({u"--server-check", site.text()}).status, 0);
+}
+
+TEST(ServerCheckRunnerTest, TextNamesEachTargetOnceWithAllItsPlaces) {
+  TempFolder site;
+  // A navigation bar on every page: one entry per target, however many pages.
+  const std::string nav = "<a href=\"Home.htm\">home</a>\n<IMG SRC=\"gone.gif\">\n";
+  for (int i = 0; i < 40; ++i) site.Write("p" + std::to_string(100 + i) + ".htm", nav);
+  site.Write("home.htm", "home");
+  const Result r = RunCli({u"--server-check", site.text()});
+  EXPECT_EQ(r.status, 1);
+  const std::string text = r.out.substr(r.out.find("\nサーバーから見た警告"));
+  EXPECT_EQ(text.substr(0, text.find("      p")),
+            "\nサーバーから見た警告 (120)\n"
+            "  Home.htm\n"
+            "    [サーバーに無い] Home.htm: home.htm しかありません (大文字・小文字が違います)\n");
+  for (const char* target : {"\n  Home.htm\n", "\n  gone.gif\n"}) {
+    EXPECT_EQ(text.find(target), text.rfind(target)) << target;
+  }
+  EXPECT_NE(text.find("      p100.htm 1 行目、p101.htm 1 行目、p102.htm 1 行目、p103.htm 1 行目、\n"),
+            std::string::npos)
+      << text;
+  // Forty places, four to a line: ten lines under each warning; with the
+  // captions, two targets and three warnings.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  EXPECT_EQ(lines, 2 + (2 + 10) + (1 + 2 * (1 + 10)) + 2) << text;
 }
 
 }  // namespace

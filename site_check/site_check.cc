@@ -466,6 +466,12 @@ class SiteRun : public LinkObserver, public PageReadingHook, public RunPulse {
   // checked, as a path under the top ("../x" above it), and whether it is
   // a folder.
   std::pair<Text, bool> UnderTop(TextView raw, const Text& page) const {
+    // An address of another kind ("http:", "mailto:") names no file here.
+    if (const std::size_t colon = raw.find(u':'); colon != TextView::npos && colon > 1 &&
+                                                   raw.substr(0, colon).find_first_of(u"/\\#") ==
+                                                       TextView::npos) {
+      return {Text(raw), false};
+    }
     const TargetTest test = ChooseTargetTest(folderSystem_, raw);
     if (test.kind == TargetTest::Kind::kAnchor) return {page + u"#" + test.subject, false};
     const Text absolute = AbsolutePath(test.subject);
