@@ -24,10 +24,12 @@
 #include <QWindow>
 
 #include "analysis/text_search.h"
+#include "app/about_box.h"
 #include "app/busy_step.h"
 #include "app/error_box.h"
 #include "app/missing_page_box.h"
 #include "app/pixel_icon.h"
+#include "app/program_files.h"
 #include "app/qt_text.h"
 #include "app/trash_deleter.h"
 #include "cleanup/delete_request.h"
@@ -110,7 +112,8 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
       shell_(seams.shell),
       missingPage_(seams.missingPage),
       recycleBin_(seams.recycleBin),
-      usedFiles_(seams.usedFiles) {
+      usedFiles_(seams.usedFiles),
+      folderChooser_(seams.folderChooser) {
   RegisterPictures();
   setAcceptDrops(true);
   if (!shell_) {
@@ -129,17 +132,23 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
     usedFilesBox_ = std::make_unique<UsedFilesBox>(this);
     usedFiles_ = usedFilesBox_.get();
   }
+  if (!folderChooser_) {
+    folderDialog_ = std::make_unique<FolderDialog>(this);
+    folderChooser_ = folderDialog_.get();
+  }
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("HTMLリンクのチェック"));
   setWindowIcon(PixelIcon(QStringLiteral(":/icons/window_icon.xpm")));
   // No font of its own: the window's font is the application's (Application).
 
+  CreateMenu();
   view_ = new ClientView(kDesignSize, this);
   connect(view_, &ClientView::ClientResized, this, &TForm1::ApplyAnchors);
   settleTimer_.setSingleShot(true);
   settleTimer_.setInterval(kSettleIntervalMs);
   connect(&settleTimer_, &QTimer::timeout, this, &TForm1::CheckSettled);
-  resize(kDesignSize);
+  normalSize_ = WindowSizeFor(kDesignSize);
+  resize(normalSize_);
   CreateControls();
   BindEvents();
   SetTabOrder();
@@ -151,6 +160,38 @@ TForm1::~TForm1() = default;
 void TForm1::Place(QWidget* control, const QRect& design, Anchor anchor) {
   control->setGeometry(design);
   placements_.push_back({control, design, anchor});
+}
+
+void TForm1::CreateMenu() {
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  // In the window on every desktop, so that the client area stands where the
+  // window's size allows for it.
+  MainMenu1->setNativeMenuBar(false);
+  auto entry = [this](QMenu* menu, const char* name, const char* caption) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromUtf8(name));
+    return action;
+  };
+  QMenu* file = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
+  file->setObjectName(QStringLiteral("FileMenu"));
+  MenuOpenFolder = entry(file, "MenuOpenFolder", "フォルダを選ぶ(&O)...");
+  file->addSeparator();
+  MenuExit = entry(file, "MenuExit", "終了(&X)");
+  QMenu* tools = MainMenu1->addMenu(QStringLiteral("ツール(&T)"));
+  tools->setObjectName(QStringLiteral("ToolsMenu"));
+  MenuCheckSite = entry(tools, "MenuCheckSite", "サイト全体を調べる(&S)...");
+  MenuCheckSite->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  MenuServerCheck = entry(tools, "MenuServerCheck", "サーバーから見た確認(&V)");
+  QMenu* help = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
+  help->setObjectName(QStringLiteral("HelpMenu"));
+  MenuUsage = entry(help, "MenuUsage", "使い方(&U)");
+  help->addSeparator();
+  MenuAbout = entry(help, "MenuAbout", "バージョン情報(&A)");
+}
+
+QSize TForm1::WindowSizeFor(QSize client) const {
+  return client + QSize(0, MainMenu1->sizeHint().height());
 }
 
 void TForm1::CreateControls() {
@@ -291,6 +332,12 @@ void TForm1::BindEvents() {
   Bind(ListBox6, &ListBox::DblClick, &TForm1::ListBox6DblClick);
   Bind(ListBox7, &ListBox::DblClick, &TForm1::ListBox7DblClick);
   Bind(ListBox8, &ListBox::DblClick, &TForm1::ListBox8DblClick);
+  Bind(MenuOpenFolder, &QAction::triggered, &TForm1::MenuOpenFolderClick);
+  Bind(MenuExit, &QAction::triggered, &TForm1::MenuExitClick);
+  Bind(MenuCheckSite, &QAction::triggered, &TForm1::MenuCheckSiteClick);
+  Bind(MenuServerCheck, &QAction::triggered, &TForm1::MenuServerCheckClick);
+  Bind(MenuUsage, &QAction::triggered, &TForm1::MenuUsageClick);
+  Bind(MenuAbout, &QAction::triggered, &TForm1::MenuAboutClick);
 }
 
 void TForm1::SetTabOrder() {
@@ -346,7 +393,9 @@ void TForm1::moveEvent(QMoveEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  view_->setGeometry(rect());
+  const int menu = MainMenu1->sizeHint().height();
+  MainMenu1->setGeometry(0, 0, width(), menu);
+  view_->setGeometry(0, menu, width(), std::max(0, height() - menu));
   if (event->spontaneous()) {
     reportedSinceFit_ = true;
     if (settling_) settleTimer_.start();
@@ -384,15 +433,18 @@ void TForm1::FitToScreen(bool place) {
   const QRect area = screen->availableGeometry();
   const QMargins frame = FrameMargins();
   fittedFrame_ = frame;
-  normalSize_ = FittedClientSize(kDesignSize, area.size().shrunkBy(frame),
-                                 view_->ScrollBarExtent());
+  // The menu bar takes its height from the room; the client area gets the rest.
+  const QSize menu = WindowSizeFor(QSize(0, 0));
+  normalSize_ = WindowSizeFor(FittedClientSize(kDesignSize, area.size().shrunkBy(frame) - menu,
+                                               view_->ScrollBarExtent()));
   if (SizedBySystem(windowState())) return;  // restoring brings the new size
   // Opened where the system likes, unless that leaves part of the frame (the
   // title bar above all) off the screen. A window that scrolls is as large as
   // the screen allows, so the system's choice has no room to be right.
   const QRect shown = ShownGeometry();
   const QRect frameRect = QRect(shown.topLeft(), normalSize_).marginsAdded(frame);
-  const bool keepPlace = !place || (normalSize_ == kDesignSize && area.contains(frameRect));
+  const bool keepPlace =
+      !place || (normalSize_ == WindowSizeFor(kDesignSize) && area.contains(frameRect));
   QRect fitted(shown.topLeft(), normalSize_);
   if (!keepPlace) {
     const QPoint corner(
@@ -706,5 +758,34 @@ void TForm1::ListBox5DblClick(QObject*) { OpenListedEntry(*ListBox5); }
 void TForm1::ListBox6DblClick(QObject*) { OpenListedEntry(*ListBox6); }
 void TForm1::ListBox7DblClick(QObject*) { OpenListedEntry(*ListBox7); }
 void TForm1::ListBox8DblClick(QObject*) { OpenListedEntry(*ListBox8); }
+
+// --- The menu ------------------------------------------------------------
+
+// The picked folder goes the way of a folder named on the command line.
+void TForm1::MenuOpenFolderClick(QObject*) {
+  const std::optional<Text> folder = folderChooser_->ChooseFolder(TargetFolder);
+  if (folder) OpenFolder(*folder);
+}
+
+void TForm1::MenuExitClick(QObject*) { close(); }
+
+void TForm1::MenuCheckSiteClick(QObject*) {
+  ShowErrorBox(QStringLiteral("サイト全体の調査は、この版ではまだ使えません。"));
+}
+
+void TForm1::MenuServerCheckClick(QObject*) {
+  ShowErrorBox(QStringLiteral("サーバーから見た確認は、この版ではまだ使えません。"));
+}
+
+void TForm1::MenuUsageClick(QObject*) {
+  const QString readMe = ReadMePath();
+  if (readMe.isEmpty()) {
+    ShowErrorBox(QStringLiteral("使い方の説明 (README-ja.txt) がプログラムと一緒に見つかりません。"));
+    return;
+  }
+  shell_->Execute(this, u"OPEN", Quoted(ToText(QDir::toNativeSeparators(readMe))));
+}
+
+void TForm1::MenuAboutClick(QObject*) { (new AboutBox(this))->open(); }
 
 }  // namespace hlc
