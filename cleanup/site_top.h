@@ -1,0 +1,47 @@
+// The top of the site around a folder: where the pages that may link to the
+// folder's files are looked for before any of them goes to the trash.
+//
+// The way up runs from the folder itself towards the user's home folder or
+// the volume's root, whichever comes first; neither of those two is ever on
+// it. It ends early at a hidden folder (which is still on it: a walk from
+// higher up would leave the hidden folder out, and with it the folder we
+// started in) and below a folder that cannot be listed. On that way, the top
+// is:
+//   1. the highest folder that directly holds a page ("*.htm?", as the
+//      window's page list takes them);
+//   2. when none does, the lowest folder with a page directly in one of its
+//      own (not hidden) subfolders;
+//   3. when there is neither, the folder itself.
+//
+// Why this rule. Pages sit at a site's top and in its sections, the pictures
+// and other files in folders of their own (img/, event/2015/june/resource/),
+// and the folders between a section's page and the top often hold no page
+// (event/, event/2015/): so the highest folder with a page is taken, not the
+// nearest. Some sites keep no page at the top itself, only in their sections
+// (about/index.html beside img/): the top is then the folder that holds the
+// section. There the nearest such folder is taken, for the folder above a
+// site's top often holds other sites side by side, each with pages in its
+// own folder, and is no part of this site. The home folder and a volume's
+// root are left out because stray pages collect there (a saved page, a
+// manual) that belong to no site; a site kept right in one of them has the
+// folder itself as its top, when the user is there.
+//
+// A top that is higher than the site's real one only means more pages read;
+// one that is lower would miss pages, which is why the highest is taken
+// where the folders themselves say which is the site's.
+#pragma once
+
+#include "platform/text.h"
+
+namespace hlc {
+
+/// The site's top for `folder` (absolute or relative to the current
+/// folder), with `home` as the user's home folder (empty: none). The result
+/// is absolute, in the system's spelling, without a trailing separator
+/// except at a root.
+Text FindSiteTop(const Text& folder, const Text& home);
+
+/// The same with the home folder the system gives (UserHomeFolder).
+Text FindSiteTop(const Text& folder);
+
+}  // namespace hlc
