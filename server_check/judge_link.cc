@@ -89,6 +89,9 @@ bool JudgeLink(const Visit& v, TextPool& texts, std::vector<GroupedWarning>& out
     case Kind::kAboveFolder:
       warn(WarningKind::kLocalPath, u"調べるフォルダより上を指しています");
       break;
+    case Kind::kLeavesSite:
+      warn(WarningKind::kLocalPath, u"サイトの外を指しています");
+      break;
     case Kind::kLocal: {
       const SiteFiles::Lookup& found = *v.found;
       if (found.otherCase) {

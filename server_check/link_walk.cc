@@ -58,18 +58,18 @@ bool IsSheet(const FoundLink& link, const ServerUrl& url, const SiteFiles::Looku
 
 // Parses the page `name` (folder-relative), resolves its links and looks
 // up the files they name.
-void ReadLinks(const PageText& page, const Text& name, SiteFiles& site, PageReading& reading,
-               PageLinksRoom* room = nullptr) {
+void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
+               const SiteAddress* address, PageReading& reading, PageLinksRoom* room = nullptr) {
   reading.decoding = page.decoding;
   reading.links = ReadPageLinks(page.text, room);
   reading.anchors = AnchorHashes(reading.links.anchors);
-  const Text base = BaseOf(name, reading.links.base);
+  const Text base = BaseOf(name, reading.links.base, address);
   const std::size_t count = reading.links.links.size();
   reading.urls.reserve(count);
   std::vector<TextView> localPaths;
   localPaths.reserve(count);
   for (const FoundLink& link : reading.links.links) {
-    const ServerUrl& url = reading.urls.emplace_back(ResolveServerUrl(base, name, link.value));
+    const ServerUrl& url = reading.urls.emplace_back(ResolveServerUrl(base, name, link.value, address));
     if (url.kind == ServerUrl::Kind::kLocal) localPaths.push_back(url.path);
   }
   // Looked up together: a page's links name files all over the table.
@@ -142,9 +142,11 @@ void LeaveUnread(PageReading& reading, const Text& why) noexcept {
 }  // namespace
 
 LinkWalk::LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads,
-                   VisitLink visit, FileDone fileDone, Unreadable unreadable, bool judgeAsRead)
+                   VisitLink visit, FileDone fileDone, Unreadable unreadable, bool judgeAsRead,
+                   const SiteAddress* site)
     : folder_(folder),
       pages_(pages),
+      address_(site ? std::optional<SiteAddress>(*site) : std::nullopt),
       site_(folder),
       threads_(threads > 0 ? threads : HardwareThreads()),
       visit_(std::move(visit)),
@@ -160,9 +162,9 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
     PageReading::ReaderShare& share = FreeSpentReadingsAndGetShare(reading);
     PageLinksRoom* room = &share.room;
     if (page) {
-      ReadLinks(*page, name, site_, reading, room);
+      ReadLinks(*page, name, site_, Address(), reading, room);
     } else {
-      ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, reading, room);
+      ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, Address(), reading, room);
     }
     if (judgeAsRead_) {
       JudgeLinks(name, reading, texts_);
@@ -255,7 +257,12 @@ void LinkWalk::WalkRead(std::size_t i, PageReading& reading) {
     }
   }
   fileDone_(name, &reading);
-  for (std::size_t l : reading.sheetLinks) WalkSheet(reading.urls[l].path, reading.links.links[l]);
+  if (!reading.sheetLinks.empty()) {
+    const Text pageFolder = FolderOf(name);
+    for (std::size_t l : reading.sheetLinks) {
+      WalkSheet(reading.urls[l].path, reading.links.links[l], pageFolder);
+    }
+  }
   // A reading's many small blocks came from its reading thread's memory,
   // and giving them back from another thread would wait on that thread's
   // allocator: the reading thread lets them go when it reads again.
@@ -282,7 +289,7 @@ LinkWalk::AnchorAnswer LinkWalk::HasAnchor(const Text& path, TextView name) {
   if (added) {
     PageReading reading;
     try {
-      ReadLinks(LoadPageText(site_.SystemPath(path)), path, site_, reading);
+      ReadLinks(LoadPageText(site_.SystemPath(path)), path, site_, Address(), reading);
       it->second = std::move(reading.anchors);
     } catch (const std::exception&) {
       // Unknown: no warning.
@@ -297,7 +304,7 @@ std::optional<bool> LinkWalk::HasAnchor(std::size_t page, std::uint64_t hash) co
   return std::binary_search(anchors_[page]->begin(), anchors_[page]->end(), hash);
 }
 
-void LinkWalk::WalkSheet(const Text& path, const FoundLink& from) {
+void LinkWalk::WalkSheet(const Text& path, const FoundLink& from, const Text& pageFolder) {
   // Depth first, each sheet before the sheets it links, in their order, as
   // a walk by calls would go; the sheets still to walk are kept here rather
   // than on the call stack, which a long chain of @import would overflow.
@@ -312,7 +319,7 @@ void LinkWalk::WalkSheet(const Text& path, const FoundLink& from) {
     Pending next = std::move(pending.back());
     pending.pop_back();
     const std::size_t before = pending.size();
-    WalkOneSheet(next.path, next.from, [&](const Text& nestedPath, const FoundLink& link) {
+    WalkOneSheet(next.path, next.from, pageFolder, [&](const Text& nestedPath, const FoundLink& link) {
       pending.push_back({nestedPath, link});
     });
     // Pushed in their order, walked in their order.
@@ -321,7 +328,8 @@ void LinkWalk::WalkSheet(const Text& path, const FoundLink& from) {
 }
 
 template <typename Nested>
-void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, Nested nested) {
+void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, const Text& pageFolder,
+                            Nested nested) {
   const auto [walked, first] = walkedSheets_.insert(path);
   if (!first) return;
   Text css;
@@ -337,13 +345,16 @@ void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, Nested nest
   // The link check reads a sheet only through an href it reads.
   std::vector<Text> checkNames;
   if (from.readByCheck && from.source == LinkSource::kStyleSheetLink) {
-    checkNames = CheckSheetNames(folder_, from.value);
+    checkNames = CheckSheetNames(
+        pageFolder.empty() ? folder_
+                           : site_.SystemPath(TextView(pageFolder).substr(0, pageFolder.size() - 1)),
+        from.value);
   }
   const Text base = FolderOf(path);
   for (FoundLink& link : ReadStyleUrls(css)) {
     link.readByCheck =
         std::find(checkNames.begin(), checkNames.end(), link.value) != checkNames.end();
-    const ServerUrl url = ResolveServerUrl(base, path, link.value);
+    const ServerUrl url = ResolveServerUrl(base, path, link.value, Address());
     const SiteFiles::Lookup* found =
         url.kind == ServerUrl::Kind::kLocal ? &site_.Find(url.path) : nullptr;
     visit_({path, link, url, found, true, false});

@@ -80,8 +80,13 @@ class LinkWalk {
   /// long as the walk) and, for a page, its reading, which it may take from;
   /// `unreadable` in its place for a page or sheet that could not be read,
   /// with the message that says why.
+  ///
+  /// `folder` is where the pages are served from, and `pages` are paths
+  /// under it ("about/index.html"), each page's links resolved from its own
+  /// folder; with `site`, `folder` is a site's top served at its address.
   LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads, VisitLink visit,
-           FileDone fileDone, Unreadable unreadable, bool judgeAsRead);
+           FileDone fileDone, Unreadable unreadable, bool judgeAsRead,
+           const SiteAddress* site = nullptr);
 
   /// The first page that is not walked yet, nor passed over.
   std::size_t nextPage() const { return nextPage_; }
@@ -117,17 +122,22 @@ class LinkWalk {
   std::optional<bool> HasAnchor(std::size_t page, std::uint64_t hash) const;
 
  private:
+  const SiteAddress* Address() const { return address_ ? &*address_ : nullptr; }
   // Walk for page `i` alone.
   void WalkRead(std::size_t i, PageReading& reading);
-  void WalkSheet(const Text& path, const FoundLink& from);
+  // `pageFolder`: the folder of the page that links the sheet, whose link
+  // check reads the sheet's names.
+  void WalkSheet(const Text& path, const FoundLink& from, const Text& pageFolder);
   template <typename Nested>
-  void WalkOneSheet(const Text& path, const FoundLink& from, Nested nested);
+  void WalkOneSheet(const Text& path, const FoundLink& from, const Text& pageFolder,
+                    Nested nested);
   // Lets go of this thread's spent readings; gives the thread's share, to
   // read `reading` in.
   PageReading::ReaderShare& FreeSpentReadingsAndGetShare(PageReading& reading);
 
   const Text& folder_;
   const std::vector<Text>& pages_;
+  std::optional<SiteAddress> address_;
   SiteFiles site_;
   TextPool texts_;
   unsigned threads_;

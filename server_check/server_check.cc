@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/error.h"
 #include "platform/file_system.h"
 #include "server_check/judge_link.h"
 #include "server_check/link_walk.h"
@@ -17,7 +18,44 @@ namespace {
 
 Text LineText(int line) { return TextFromUtf8(std::to_string(line)); }
 
+// The pages as paths under the top.
+std::vector<Text> PagesUnderTop(std::vector<Text> pages, const Text& place) {
+  if (!place.empty()) {
+    for (Text& page : pages) page.insert(0, place);
+  }
+  return pages;
+}
+
 }  // namespace
+
+Text FolderUnderTop(const Text& folder, const Text& top) {
+  Text from = AbsolutePath(folder), above = AbsolutePath(top);
+  const char16_t separator = PathSeparator();
+  while (from.size() > 1 && from.back() == separator) from.pop_back();
+  while (above.size() > 1 && above.back() == separator) above.pop_back();
+  if (SameFileName(from, above)) return Text();
+  if (!above.empty() && above.back() != separator) above += separator;
+  if (from.size() > above.size() && SameFileName(TextView(from).substr(0, above.size()), above)) {
+    Text place = ReplaceEvery(TextView(from).substr(above.size()), Text(1, separator), u"/");
+    return place + u"/";
+  }
+  throw PlatformError(u"フォルダ " + from + u" は、サイトの一番上のフォルダ " + AbsolutePath(top) +
+                      u" の中にありません。");
+}
+
+Text PathFromFolder(TextView path, TextView folder) {
+  // The levels that both share stay; from each other level of `folder`, "../".
+  std::size_t shared = 0;
+  for (std::size_t i = 0; i < folder.size() && i < path.size() && folder[i] == path[i]; ++i) {
+    if (folder[i] == u'/') shared = i + 1;
+  }
+  Text out;
+  for (std::size_t i = shared; i < folder.size(); ++i) {
+    if (folder[i] == u'/') out += u"../";
+  }
+  out += path.substr(shared);
+  return out;
+}
 
 bool BreaksOnServer(WarningKind kind) {
   return kind == WarningKind::kMissingOnServer || kind == WarningKind::kLocalPath ||
@@ -47,18 +85,31 @@ std::vector<ServerWarning> ServerWarningGroups::All() const {
 // line. Missing fragments come apart, in the order of their links, and join
 // their groups at the end: one into a page not walked yet is known only once
 // that page is.
+//
+// With a site's top, the walk goes over the pages as paths under the top,
+// and the groups name them as seen from the checked folder.
 struct ServerCheckRun::State {
-  State(Text folderPath, std::vector<Text> pageNames, unsigned threads)
-      : folder(std::move(folderPath)),
-        pages(std::move(pageNames)),
+  State(Text folderPath, std::vector<Text> pageNames, unsigned threads, const SitePlace& site)
+      : place(site.top.empty() ? Text() : FolderUnderTop(folderPath, site.top)),
+        address{SiteAddressPath(site.path)},
+        folder(site.top.empty() ? std::move(folderPath) : site.top),
+        pages(PagesUnderTop(std::move(pageNames), place)),
         walk(
             folder, pages, threads, [this](const Visit& v) { OnVisit(v); },
             [this](const Text& file, PageReading* page) { OnFileDone(file, page); },
-            [this](const Text& file, const Text& why) { OnUnreadable(file, why); }, true) {}
+            [this](const Text& file, const Text& why) { OnUnreadable(file, why); }, true,
+            site.top.empty() ? nullptr : &address) {}
+
+  // The name of a page or sheet in its group.
+  const Text* Shown(const Text& file) {
+    if (place.empty()) return &file;
+    return walk.texts().Of(PathFromFolder(file, place));
+  }
 
   void OnUnreadable(const Text& file, const Text& why) {
     TextPool& texts = walk.texts();
-    groups.push_back({&file, {{0, WarningKind::kUnreadable, texts.Of(Text()), texts.Of(why)}}});
+    groups.push_back(
+        {Shown(file), {{0, WarningKind::kUnreadable, texts.Of(Text()), texts.Of(why)}}});
   }
 
   void OnVisit(const Visit& v) {
@@ -80,10 +131,10 @@ struct ServerCheckRun::State {
   void OnFileDone(const Text& file, PageReading* page) {
     if (page) {
       // Judged as it was read: its warnings come in line order.
-      groups.push_back({&file, std::move(*page->warnings)});
+      groups.push_back({Shown(file), std::move(*page->warnings)});
     } else {
       std::stable_sort(sheetGroup.begin(), sheetGroup.end(), ByLine);
-      groups.push_back({&file, std::move(sheetGroup)});
+      groups.push_back({Shown(file), std::move(sheetGroup)});
       sheetGroup.clear();
     }
   }
@@ -111,7 +162,9 @@ struct ServerCheckRun::State {
     std::size_t laterPage = SIZE_MAX;  // the answer waits for this page
     std::uint64_t hash = 0;
   };
-  const Text folder;
+  const Text place;  // of the checked folder under the top: "" or "about/"
+  const SiteAddress address;
+  const Text folder;  // where the pages are served from
   const std::vector<Text> pages;
   std::vector<WarningGroup> groups;
   std::vector<GroupedWarning> sheetGroup;  // of the style sheet being walked
@@ -119,15 +172,16 @@ struct ServerCheckRun::State {
   LinkWalk walk;
 };
 
-ServerCheckRun::ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads)
-    : state_(std::make_shared<State>(std::move(folder), std::move(pages), threads)) {}
+ServerCheckRun::ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads,
+                               const SitePlace& site)
+    : state_(std::make_shared<State>(std::move(folder), std::move(pages), threads, site)) {}
 
 ServerCheckRun::~ServerCheckRun() = default;
 
-std::unique_ptr<PageReadingHook::Reading> ServerCheckRun::Read(std::size_t, const Text& pageName,
+std::unique_ptr<PageReadingHook::Reading> ServerCheckRun::Read(std::size_t index, const Text&,
                                                                const PageText& page) noexcept {
   std::unique_ptr<PageReading> reading(new (std::nothrow) PageReading);
-  if (reading) state_->walk.Read(pageName, &page, *reading);
+  if (reading) state_->walk.Read(state_->pages[index], &page, *reading);
   return reading;  // none: passed over, as a reading that does not fit in memory
 }
 
@@ -142,13 +196,14 @@ ServerWarningGroups ServerCheckRun::Finish() {
 }
 
 std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
-                                          unsigned threads) {
-  return ServerCheckRun(folder, pages, threads).Finish().All();
+                                          unsigned threads, const SitePlace& site) {
+  return ServerCheckRun(folder, pages, threads, site).Finish().All();
 }
 
 std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,
                                   const std::vector<Text>& files, unsigned threads,
-                                  std::vector<Text>* unreadable) {
+                                  std::vector<Text>* unreadable, const Text& sitePath) {
+  const SiteAddress address{SiteAddressPath(sitePath)};
   std::unordered_multimap<Text, const Text*> byFoldedName;
   for (const Text& file : files) byFoldedName.emplace(LowerCaseText(file), &file);
   std::vector<FileUse> uses;
@@ -156,10 +211,7 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
   LinkWalk walk(
       folder, pages, threads,
       [&](const Visit& v) {
-        if (v.url.kind != ServerUrl::Kind::kLocal || v.url.path.empty() ||
-            v.url.path.find(u'/') != Text::npos) {
-          return;
-        }
+        if (v.url.kind != ServerUrl::Kind::kLocal || v.url.path.empty()) return;
         auto [from, to] = byFoldedName.equal_range(LowerCaseText(v.url.path));
         for (auto it = from; it != to; ++it) uses.push_back({*it->second, v.file, v.link.line});
       },
@@ -167,7 +219,7 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
       [&](const Text& file, const Text&) {
         if (unreadable) unreadable->push_back(file);
       },
-      false);
+      false, &address);
   walk.Run();
   return uses;
 }

@@ -73,20 +73,42 @@ struct ServerWarningGroups {
   std::vector<ServerWarning> All() const;
 };
 
+/// Where a checked folder sits when it is part of a larger site: the site's
+/// top (the folder itself or a folder above it) and the address path at
+/// which the top is served. Without a top, the folder is its own site,
+/// served at "/".
+struct SitePlace {
+  Text top;  // in the system's spelling; empty: none
+  Text path = u"/";
+};
+
+/// The place of `folder` under `top`, "/" between levels and at the end
+/// ("about/", "" for the top itself), both taken as absolute paths. Fails
+/// with a PlatformError that names both when `folder` is not inside `top`.
+Text FolderUnderTop(const Text& folder, const Text& top);
+
+/// `path` (under the top, "/" between levels) as seen from `folder` (the
+/// same, ending in "/"): "img/a.gif" from "about/" is "../img/a.gif".
+Text PathFromFolder(TextView path, TextView folder);
+
 /// The warnings for `pages` (names of files of `folder`), grouped by the
 /// page or style sheet that holds them, in page order and line order. A page
 /// or sheet that cannot be read has a group of its own, in its place, with
 /// one kUnreadable warning (line 0) that says why. `threads` 0: as many as
-/// the process may run at once.
+/// the process may run at once. With a top in `site`, the pages' links are
+/// resolved as those of pages of the site at the folder's place under the
+/// top; the names of pages and style sheets in the warnings stay relative
+/// to `folder`.
 std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<Text>& pages,
-                                          unsigned threads = 0);
+                                          unsigned threads = 0, const SitePlace& site = {});
 
 /// The same warnings, from the pages as a link check run of the same page
 /// list reads them (LinkCheckRun::AlsoRead), so that each page is loaded
 /// once; Finish reads the pages that the run did not get to.
 class ServerCheckRun : public PageReadingHook {
  public:
-  ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads = 0);
+  ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads = 0,
+                 const SitePlace& site = {});
   ~ServerCheckRun() override;
 
   std::unique_ptr<Reading> Read(std::size_t index, const Text& pageName,
@@ -106,20 +128,24 @@ class ServerCheckRun : public PageReadingHook {
 
 /// One link from a page (or a style sheet it links) to a file of the folder.
 struct FileUse {
-  Text file;  // the name as listed
-  Text page;
+  Text file;  // the name as given
+  Text page;  // as given, or the sheet's path under the folder
   int line = 0;
 
   bool operator==(const FileUse&) const = default;
 };
 
-/// Which of `files` (bare names in `folder`) the pages link to, letter case
-/// aside, in page order. The pages and style sheets that could not be read,
-/// whose uses are then unknown, go to `unreadable` (folder-relative, in the
-/// order met) when it is given.
+/// Which of `files` (paths under `folder`, "/" between levels: "logo.gif",
+/// "img/logo.gif") the `pages` (the same: "about/index.html") link to,
+/// letter case aside, in page order; each link resolved from its own page's
+/// folder, "/x" as `folder`/x or, with `sitePath`, as the site's top served
+/// there. The pages and style sheets that could not be read, whose uses are
+/// then unknown, go to `unreadable` (under `folder`, in the order met) when
+/// it is given.
 std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,
                                   const std::vector<Text>& files, unsigned threads = 0,
-                                  std::vector<Text>* unreadable = nullptr);
+                                  std::vector<Text>* unreadable = nullptr,
+                                  const Text& sitePath = u"/");
 
 /// The question before moving used files to the trash: one line per use up
 /// to `lineLimit`, then "ほか N 件"; when some pages or style sheets could

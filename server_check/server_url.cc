@@ -116,17 +116,27 @@ Text FolderOf(TextView path) {
   return slash == TextView::npos ? Text() : Text(path.substr(0, slash + 1));
 }
 
-Text BaseOf(TextView documentPath, const std::optional<Text>& baseHref) {
+Text SiteAddressPath(TextView written) {
+  Text path = u"/";
+  while (!written.empty() && written.front() == u'/') written.remove_prefix(1);
+  while (!written.empty() && written.back() == u'/') written.remove_suffix(1);
+  if (!written.empty()) path += Text(written) + u"/";
+  return path;
+}
+
+Text BaseOf(TextView documentPath, const std::optional<Text>& baseHref,
+            const SiteAddress* site) {
   const Text folder = FolderOf(documentPath);
   if (!baseHref) return folder;
   const Text href = Cleaned(*baseHref);
   if (SchemeLength(href) > 0 || href.starts_with(u"//")) return href;
-  ServerUrl base = ResolveServerUrl(folder, documentPath, href);
+  ServerUrl base = ResolveServerUrl(folder, documentPath, href, site);
   if (base.kind != ServerUrl::Kind::kLocal) return folder;
   return FolderOf(base.path);
 }
 
-ServerUrl ResolveServerUrl(TextView base, TextView document, TextView rawReference) {
+ServerUrl ResolveServerUrl(TextView base, TextView document, TextView rawReference,
+                           const SiteAddress* site) {
   ServerUrl url;
   // Most references hold no tab or line break: they are looked at in place.
   while (!rawReference.empty() && rawReference.front() <= u' ') rawReference.remove_prefix(1);
@@ -181,7 +191,8 @@ ServerUrl ResolveServerUrl(TextView base, TextView document, TextView rawReferen
   // reference alone after a leading "/"; where each kept segment starts in
   // the path, so that ".." can take the last one back.
   TextView parts[2] = {base, reference};
-  if (reference.starts_with(u"/")) parts[0] = {}, parts[1] = reference.substr(1);
+  const bool rooted = reference.starts_with(u"/");
+  if (rooted) parts[0] = {}, parts[1] = reference.substr(1);
   Text whole;
   if (!parts[0].empty() && !parts[0].ends_with(u'/')) {
     // A base that is not a folder: its last segment runs on into the reference.
@@ -203,7 +214,7 @@ ServerUrl ResolveServerUrl(TextView base, TextView document, TextView rawReferen
       folder = segment.empty() || segment == u"." || segment == u"..";
       if (segment == u"..") {
         if (starts.empty()) {
-          url.kind = ServerUrl::Kind::kAboveFolder;
+          url.kind = site ? ServerUrl::Kind::kLeavesSite : ServerUrl::Kind::kAboveFolder;
           url.path.clear();
           return url;
         }
@@ -218,6 +229,20 @@ ServerUrl ResolveServerUrl(TextView base, TextView document, TextView rawReferen
     }
   }
   if (folder && !url.path.empty()) url.path += u'/';
+  if (site && rooted) {
+    // The path from the server's root: the site's address path leads to
+    // the top, anything else to what the server holds beside the site.
+    const Text prefix = PercentDecoded(TextView(SiteAddressPath(site->path)).substr(1));
+    if (url.path.starts_with(prefix)) {
+      url.path.erase(0, prefix.size());
+    } else if (!prefix.empty() && url.path == TextView(prefix).substr(0, prefix.size() - 1)) {
+      url.path.clear();  // the top named without its "/"
+    } else {
+      url.kind = ServerUrl::Kind::kLeavesSite;
+      url.path.clear();
+      url.fragment.reset();
+    }
+  }
   return url;
 }
 

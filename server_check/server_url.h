@@ -1,6 +1,7 @@
-// Resolving a link as a browser does, for a site served from the checked
-// folder: the base, percent-decoding, the query and the fragment cut off,
-// "/" as the only separator. Plain text in, a path of the folder out.
+// Resolving a link as a browser does: the base, percent-decoding, the query
+// and the fragment cut off, "/" as the only separator. Plain text in, a path
+// under the folder served out: the checked folder, served at "/", or a
+// site's top, served at its own address path.
 #pragma once
 
 #include <optional>
@@ -18,6 +19,7 @@ struct ServerUrl {
     kBackslash,   // "\" in the reference
     kLocalPath,   // an absolute path of the user's computer (C:\, file:)
     kAboveFolder, // climbs out of the checked folder
+    kLeavesSite,  // climbs out of a site's top, or names a path the site is not served at
   };
   Kind kind = Kind::kIgnored;
   /// The folder-relative path, "/" between levels, percent-decoded; a
@@ -27,11 +29,25 @@ struct ServerUrl {
   std::optional<Text> fragment;
 };
 
+/// Where a site's top is served: its address path, "/" at both ends
+/// ("/shop/" for a top served at http://host/shop/).
+struct SiteAddress {
+  Text path = u"/";
+};
+
+/// "/shop/" from "shop", "/shop" or "/shop/"; "/" from "" or "/".
+Text SiteAddressPath(TextView written);
+
 /// Resolves `reference` under the base `base` (a folder-relative folder
 /// ending in "/" or empty at the top, or an absolute address when a base
 /// element names one); `document` is what a reference of a fragment or a
-/// query alone names: the page itself.
-ServerUrl ResolveServerUrl(TextView base, TextView document, TextView reference);
+/// query alone names: the page itself. Without `site`, the folder is served
+/// at "/" and what climbs out of it is kAboveFolder; with it, the folder is
+/// the site's top served at `site->path`, and a root-absolute path under
+/// that address resolves into the top, while one elsewhere, or one that
+/// climbs out of the top, is kLeavesSite.
+ServerUrl ResolveServerUrl(TextView base, TextView document, TextView reference,
+                           const SiteAddress* site = nullptr);
 
 /// Whether `a` and `b` are equal when A to Z count as a to z.
 bool EqualsIgnoringAsciiCase(TextView a, TextView b);
@@ -40,6 +56,7 @@ bool EqualsIgnoringAsciiCase(TextView a, TextView b);
 Text FolderOf(TextView path);
 
 /// The base of a page `documentPath` whose base element says `baseHref`.
-Text BaseOf(TextView documentPath, const std::optional<Text>& baseHref);
+Text BaseOf(TextView documentPath, const std::optional<Text>& baseHref,
+           const SiteAddress* site = nullptr);
 
 }  // namespace hlc

@@ -58,6 +58,62 @@ TEST(ResolveServerUrl, AsABrowserDoes) {
   }
 }
 
+// With a site's top served at an address path, a root-absolute path under
+// that address lands in the top, and whatever climbs out of the top, or
+// names another path of the server, leaves the site.
+TEST(ResolveServerUrl, InASiteServedAtItsAddress) {
+  struct SiteCase {
+    const char* sitePath;
+    const char* base;
+    const char* reference;
+    Kind kind;
+    const char* path;
+  };
+  const SiteCase cases[] = {
+      {"/", "about/", "/img/a.gif", Kind::kLocal, "img/a.gif"},
+      {"/", "about/", "../img/a.gif", Kind::kLocal, "img/a.gif"},
+      {"/", "event/2015/june/", "../../../img/y.gif", Kind::kLocal, "img/y.gif"},
+      {"/", "about/", "../../a.gif", Kind::kLeavesSite, ""},
+      {"/", "", "../a.gif", Kind::kLeavesSite, ""},
+      {"/", "", "/../a.gif", Kind::kLeavesSite, ""},
+      {"/shop/", "about/", "/shop/img/a.gif#x", Kind::kLocal, "img/a.gif"},
+      {"/shop/", "about/", "/shop/", Kind::kLocal, ""},
+      {"/shop/", "about/", "/shop", Kind::kLocal, ""},
+      {"/shop/", "", "/shop/sub/", Kind::kLocal, "sub/"},
+      {"/shop/", "", "/shop/sub/../b.gif", Kind::kLocal, "b.gif"},
+      {"/shop/", "", "/shop/../b.gif", Kind::kLeavesSite, ""},
+      {"/shop/", "", "/img/a.gif", Kind::kLeavesSite, ""},
+      {"/shop/", "", "/shopping/a.gif", Kind::kLeavesSite, ""},
+      {"/shop/", "", "/Shop/a.gif", Kind::kLeavesSite, ""},
+      {"/shop/", "", "/", Kind::kLeavesSite, ""},
+      {"/shop/", "about/", "b.gif", Kind::kLocal, "about/b.gif"},
+      {"/%E5%BA%97/", "", "/%E5%BA%97/b.gif", Kind::kLocal, "b.gif"},
+      {"/a/b/", "", "/a/b/c/d.gif", Kind::kLocal, "c/d.gif"},
+      {"/a/b/", "", "/a/c/d.gif", Kind::kLeavesSite, ""},
+      {"/shop/", "", "http://example.org/shop/a.gif", Kind::kExternal, ""},
+  };
+  for (const SiteCase& c : cases) {
+    const SiteAddress site{T(c.sitePath)};
+    const ServerUrl url = ResolveServerUrl(T(c.base), u"page.htm", T(c.reference), &site);
+    EXPECT_EQ(url.kind, c.kind) << c.sitePath << " " << c.base << " " << c.reference;
+    EXPECT_EQ(url.path, T(c.path)) << c.sitePath << " " << c.base << " " << c.reference;
+  }
+}
+
+TEST(ResolveServerUrl, SiteAddressPathsAreWrittenAnyWay) {
+  EXPECT_EQ(SiteAddressPath(u""), u"/");
+  EXPECT_EQ(SiteAddressPath(u"/"), u"/");
+  EXPECT_EQ(SiteAddressPath(u"shop"), u"/shop/");
+  EXPECT_EQ(SiteAddressPath(u"/shop"), u"/shop/");
+  EXPECT_EQ(SiteAddressPath(u"//shop//"), u"/shop/");
+  EXPECT_EQ(SiteAddressPath(u"/a/b/"), u"/a/b/");
+  // Written without its slashes, the address still works as one.
+  const SiteAddress site{u"shop"};
+  EXPECT_EQ(ResolveServerUrl(u"", u"p.htm", u"/shop/x.gif", &site).path, u"x.gif");
+  const SiteAddress root{u"/shop/"};
+  EXPECT_EQ(BaseOf(u"p.htm", Text(u"/shop/sub/"), &root), u"sub/");
+}
+
 TEST(ResolveServerUrl, BaseElementMovesTheBase) {
   EXPECT_EQ(BaseOf(u"p.htm", std::nullopt), u"");
   EXPECT_EQ(BaseOf(u"sub/p.htm", std::nullopt), u"sub/");
