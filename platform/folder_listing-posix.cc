@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,7 +24,7 @@
 namespace hlc {
 namespace {
 
-enum class EntryKind { kFile, kFolder, kOther };
+enum class EntryKind { kFile, kFolder, kHiddenFolder, kOther };
 
 struct FolderEntry {
   Text name;
@@ -43,7 +44,16 @@ std::vector<FolderEntry> ReadFolder(const Text& folder) {
 
   std::vector<FolderEntry> entries;
   while (dirent* entry = readdir(dir.get())) {
-    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+    const bool hidden = entry->d_name[0] == '.';
+    if (hidden && (entry->d_name[1] == '\0' ||
+                   (entry->d_name[1] == '.' && entry->d_name[2] == '\0'))) {
+      continue;  // "." and ".."
+    }
+    // Of the hidden entries, only the folders are counted.
+    if (hidden && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
+        entry->d_type != DT_UNKNOWN) {
+      continue;
+    }
     // The listing tells most entries' type itself; links (and file systems
     // that tell nothing) need a look at the entry.
     EntryKind kind = EntryKind::kOther;
@@ -60,6 +70,10 @@ std::vector<FolderEntry> ReadFolder(const Text& folder) {
       } else if (lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         kind = EntryKind::kFile;  // a link that points nowhere is listed, as Windows lists it
       }
+    }
+    if (hidden) {
+      if (kind != EntryKind::kFolder) continue;
+      kind = EntryKind::kHiddenFolder;
     }
     entries.push_back({posix::TextFromNative(entry->d_name), kind});
   }
@@ -179,6 +193,29 @@ FolderNames ListFolderNames(const Text& folder) {
     if (entry.kind == EntryKind::kFolder) names.folders.push_back(std::move(entry.name));
   }
   return names;
+}
+
+FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& masks) {
+  std::vector<FolderEntry> entries = ReadFolder(folder);
+  FolderContents contents;
+  for (const Text& mask : masks) contents.files.push_back(FilesMatching(entries, mask));
+  for (FolderEntry& entry : entries) {
+    if (entry.kind == EntryKind::kFolder) contents.folders.push_back(std::move(entry.name));
+    if (entry.kind == EntryKind::kHiddenFolder) ++contents.hiddenFolders;
+  }
+  SortNamesForListing(contents.folders);
+  return contents;
+}
+
+Text ResolvedFolderPath(const Text& folder) {
+  auto native = posix::NativePath(folder);
+  if (!native) return {};
+  struct Freer {
+    void operator()(char* p) const { free(p); }
+  };
+  std::unique_ptr<char, Freer> resolved(realpath(native->empty() ? "." : native->c_str(), nullptr));
+  if (!resolved) return {};
+  return posix::TextFromNative(resolved.get());
 }
 
 std::vector<Text> ListSubFolders(const Text& folder) {

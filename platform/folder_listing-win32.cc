@@ -112,6 +112,47 @@ FolderNames ListFolderNames(const Text& folder) {
   return names;
 }
 
+FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& masks) {
+  const std::vector<FolderEntry> entries = ReadFolder(folder);
+  FolderContents contents;
+  for (const Text& mask : masks) contents.files.push_back(FilesMatching(entries, mask));
+  for (const FolderEntry& entry : entries) {
+    if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+    if ((entry.attributes & kLeftOut) != 0) {
+      ++contents.hiddenFolders;
+    } else {
+      contents.folders.push_back(entry.name);
+    }
+  }
+  SortNamesForListing(contents.folders);
+  return contents;
+}
+
+Text ResolvedFolderPath(const Text& folder) {
+  HANDLE handle = CreateFileW(WideChars(folder), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  Text path(MAX_PATH, u'\0');
+  DWORD length = 0;
+  for (;;) {
+    length = GetFinalPathNameByHandleW(handle, WideChars(path), static_cast<DWORD>(path.size()),
+                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length < path.size()) break;
+    path.resize(length);  // the size needed, NUL included
+  }
+  CloseHandle(handle);
+  if (length == 0) return {};
+  path.resize(length);
+  // "\\?\C:\site" and "\\?\UNC\server\share" as they are usually written.
+  if (path.starts_with(u"\\\\?\\UNC\\")) {
+    path.replace(0, 8, u"\\\\");
+  } else if (path.starts_with(u"\\\\?\\")) {
+    path.erase(0, 4);
+  }
+  return path;
+}
+
 std::vector<Text> ListSubFolders(const Text& folder) {
   std::vector<Text> names;
   for (FolderEntry& entry : ReadFolder(folder)) {

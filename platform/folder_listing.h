@@ -3,6 +3,7 @@
 // sorted without regard to case in the user's locale.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/text.h"
@@ -30,6 +31,21 @@ struct FolderNames {
 /// of the folder and in no order: for a caller that looks names up rather
 /// than shows them. Fails with IoError.
 FolderNames ListFolderNames(const Text& folder);
+
+/// A folder's files under each of `masks` (as ListFolderFiles gives them),
+/// its sub-folders (as ListSubFolders gives them) and the number of hidden
+/// sub-folders left out, from one reading of the folder. Fails with IoError.
+struct FolderContents {
+  std::vector<std::vector<Text>> files;  // one list for each mask
+  std::vector<Text> folders;
+  std::size_t hiddenFolders = 0;
+};
+FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& masks);
+
+/// The absolute path of `folder` with every symbolic link (or junction) on
+/// the way resolved, in the system's spelling: two names of one folder give
+/// the same. Empty when the folder cannot be reached.
+Text ResolvedFolderPath(const Text& folder);
 
 /// Sorts names as the file lists keep them: without regard to case in the
 /// user's locale, names that differ only in case in a fixed order.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "test_support/special_files.h"
 #include "test_support/temp_folder.h"
 
 namespace hlc {
@@ -63,6 +64,27 @@ TEST_F(FolderListingTest, NamesUnsortedAreTheFilesAndTheSubFolders) {
   SortNamesForListing(names.folders);
   EXPECT_EQ(names.files, ListFolderFiles(dir_.text(), u"*"));
   EXPECT_EQ(names.folders, ListSubFolders(dir_.text()));
+}
+
+// One reading gives the lists each mask gives, the sub-folders, and the
+// hidden sub-folders as a count (".git", hidden the system's way).
+TEST_F(FolderListingTest, ContentsAreTheListsOfOneReading) {
+  testing::HideFile(dir_.path() / ".git");
+  const FolderContents contents = ListFolderContents(dir_.text(), {u"*.htm?", u"*.*"});
+  ASSERT_EQ(contents.files.size(), 2u);
+  EXPECT_EQ(contents.files[0], ListFolderFiles(dir_.text(), u"*.htm?"));
+  EXPECT_EQ(contents.files[1], ListFolderFiles(dir_.text(), u"*.*"));
+  EXPECT_EQ(contents.folders, ListSubFolders(dir_.text()));
+  EXPECT_EQ(contents.hiddenFolders, 1u);
+  EXPECT_THROW(ListFolderContents(dir_.Join("nope"), {u"*"}), PlatformError);
+}
+
+TEST_F(FolderListingTest, TwoSpellingsOfAFolderResolveAlike) {
+  const Text resolved = ResolvedFolderPath(dir_.Join("Images"));
+  EXPECT_FALSE(resolved.empty());
+  EXPECT_EQ(ResolvedFolderPath(dir_.Join("sub.htm/../Images")), resolved);
+  EXPECT_NE(ResolvedFolderPath(dir_.Join("sub.htm")), resolved);
+  EXPECT_EQ(ResolvedFolderPath(dir_.Join("nope")), u"");
 }
 
 TEST_F(FolderListingTest, MissingFolderIsAnIoError) {

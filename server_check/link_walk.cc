@@ -143,10 +143,11 @@ void LeaveUnread(PageReading& reading, const Text& why) noexcept {
 
 LinkWalk::LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads,
                    VisitLink visit, FileDone fileDone, Unreadable unreadable, bool judgeAsRead,
-                   const SiteAddress* site)
+                   const SiteAddress* site, LinkObserver* observer)
     : folder_(folder),
       pages_(pages),
       address_(site ? std::optional<SiteAddress>(*site) : std::nullopt),
+      observer_(observer),
       site_(folder),
       threads_(threads > 0 ? threads : HardwareThreads()),
       visit_(std::move(visit)),
@@ -166,6 +167,7 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
     } else {
       ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, Address(), reading, room);
     }
+    if (observer_) observer_->PageRead(name, reading);
     if (judgeAsRead_) {
       JudgeLinks(name, reading, texts_);
       // Found here rather than by the walk, which has every page to go
@@ -245,6 +247,7 @@ void LinkWalk::WalkRead(std::size_t i, PageReading& reading) {
   }
   anchors_[i] = std::move(reading.anchors);
   const Text& name = pages_[i];
+  if (observer_) observer_->PageWalked(i, name, reading);
   if (reading.warnings) {
     for (std::size_t f = 0; f < reading.fragmentLinks.size(); ++f) {
       const std::size_t l = reading.fragmentLinks[f];
@@ -357,7 +360,9 @@ void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, const Text&
     const ServerUrl url = ResolveServerUrl(base, path, link.value, Address());
     const SiteFiles::Lookup* found =
         url.kind == ServerUrl::Kind::kLocal ? &site_.Find(url.path) : nullptr;
-    visit_({path, link, url, found, true, false});
+    const Visit visit{path, link, url, found, true, false};
+    if (observer_) observer_->SheetLink(visit);
+    visit_(visit);
     if (IsSheet(link, url, found)) nested(url.path, link);
   }
   fileDone_(*walked, nullptr);

@@ -50,6 +50,8 @@ struct PageReading : PageReadingHook::Reading {
   std::vector<std::size_t> fragmentLinks;
   std::vector<FragmentTarget> fragmentTargets;
   std::vector<std::size_t> sheetLinks;  // the links to style sheets of the folder
+  // What a LinkObserver kept of the page as it was read.
+  std::unique_ptr<PageReadingHook::Reading> observed;
   struct ReaderShare;
   ReaderShare* share = nullptr;  // of the thread that read it
 };
@@ -60,6 +62,22 @@ struct PageReading::ReaderShare {
   std::mutex mutex;  // between the walk and the reading thread
   std::vector<PageReading> spent;
   PageLinksRoom room;
+};
+
+/// Someone who looks at every link of the walk beside the walk's own use of
+/// them: each page's links on the thread that reads it, before they are
+/// judged, and then the page once more as it is walked, in page order.
+class LinkObserver {
+ public:
+  virtual ~LinkObserver() = default;
+  /// On the reading thread, once the page `name`'s links are resolved and
+  /// looked up; what it keeps of them goes into `reading.observed`. A
+  /// failure is the observer's own: it must not throw.
+  virtual void PageRead(const Text& name, PageReading& reading) noexcept = 0;
+  /// On the walk's thread, as page `index` is walked.
+  virtual void PageWalked(std::size_t index, const Text& name, PageReading& reading) = 0;
+  /// On the walk's thread, for each link of a style sheet walked.
+  virtual void SheetLink(const Visit& visit) = 0;
 };
 
 /// Walks every link of the pages in order, a style sheet's links once, when
@@ -86,7 +104,7 @@ class LinkWalk {
   /// folder; with `site`, `folder` is a site's top served at its address.
   LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads, VisitLink visit,
            FileDone fileDone, Unreadable unreadable, bool judgeAsRead,
-           const SiteAddress* site = nullptr);
+           const SiteAddress* site = nullptr, LinkObserver* observer = nullptr);
 
   /// The first page that is not walked yet, nor passed over.
   std::size_t nextPage() const { return nextPage_; }
@@ -138,6 +156,7 @@ class LinkWalk {
   const Text& folder_;
   const std::vector<Text>& pages_;
   std::optional<SiteAddress> address_;
+  LinkObserver* observer_;
   SiteFiles site_;
   TextPool texts_;
   unsigned threads_;

@@ -89,7 +89,8 @@ std::vector<ServerWarning> ServerWarningGroups::All() const {
 // With a site's top, the walk goes over the pages as paths under the top,
 // and the groups name them as seen from the checked folder.
 struct ServerCheckRun::State {
-  State(Text folderPath, std::vector<Text> pageNames, unsigned threads, const SitePlace& site)
+  State(Text folderPath, std::vector<Text> pageNames, unsigned threads, const SitePlace& site,
+        LinkObserver* observer)
       : place(site.top.empty() ? Text() : FolderUnderTop(folderPath, site.top)),
         address{SiteAddressPath(site.path)},
         folder(site.top.empty() ? std::move(folderPath) : site.top),
@@ -98,7 +99,7 @@ struct ServerCheckRun::State {
             folder, pages, threads, [this](const Visit& v) { OnVisit(v); },
             [this](const Text& file, PageReading* page) { OnFileDone(file, page); },
             [this](const Text& file, const Text& why) { OnUnreadable(file, why); }, true,
-            site.top.empty() ? nullptr : &address) {}
+            site.top.empty() ? nullptr : &address, observer) {}
 
   // The name of a page or sheet in its group.
   const Text* Shown(const Text& file) {
@@ -173,8 +174,9 @@ struct ServerCheckRun::State {
 };
 
 ServerCheckRun::ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads,
-                               const SitePlace& site)
-    : state_(std::make_shared<State>(std::move(folder), std::move(pages), threads, site)) {}
+                               const SitePlace& site, LinkObserver* observer)
+    : state_(std::make_shared<State>(std::move(folder), std::move(pages), threads, site,
+                                     observer)) {}
 
 ServerCheckRun::~ServerCheckRun() = default;
 

@@ -105,10 +105,13 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
 /// The same warnings, from the pages as a link check run of the same page
 /// list reads them (LinkCheckRun::AlsoRead), so that each page is loaded
 /// once; Finish reads the pages that the run did not get to.
+class LinkObserver;
+
 class ServerCheckRun : public PageReadingHook {
  public:
+  /// `observer`, when given, sees every link of the walk (and outlives it).
   ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads = 0,
-                 const SitePlace& site = {});
+                 const SitePlace& site = {}, LinkObserver* observer = nullptr);
   ~ServerCheckRun() override;
 
   std::unique_ptr<Reading> Read(std::size_t index, const Text& pageName,
