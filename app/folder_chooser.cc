@@ -14,4 +14,11 @@ std::optional<Text> FolderDialog::ChooseFolder(const Text& start) {
   return ToText(QDir::toNativeSeparators(folder));
 }
 
+std::optional<Text> SaveFileDialog::ChooseSaveFile(const Text& suggested, const QString& filter) {
+  const QString file = QFileDialog::getSaveFileName(owner_, QStringLiteral("名前を付けて保存"),
+                                                    ToQString(suggested), filter);
+  if (file.isEmpty()) return std::nullopt;
+  return ToText(QDir::toNativeSeparators(file));
+}
+
 }  // namespace hlc

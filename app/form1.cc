@@ -31,8 +31,10 @@
 #include "app/pixel_icon.h"
 #include "app/program_files.h"
 #include "app/qt_text.h"
+#include "app/site_report_window.h"
 #include "app/trash_deleter.h"
 #include "cleanup/delete_request.h"
+#include "cleanup/site_top.h"
 #include "cleanup/unreferenced_files.h"
 #include "platform/file_system.h"
 #include "server_check/server_check.h"
@@ -113,7 +115,8 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
       missingPage_(seams.missingPage),
       recycleBin_(seams.recycleBin),
       usedFiles_(seams.usedFiles),
-      folderChooser_(seams.folderChooser) {
+      folderChooser_(seams.folderChooser),
+      saveChooser_(seams.saveChooser) {
   RegisterPictures();
   setAcceptDrops(true);
   if (!shell_) {
@@ -136,6 +139,10 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
     folderDialog_ = std::make_unique<FolderDialog>(this);
     folderChooser_ = folderDialog_.get();
   }
+  if (!saveChooser_) {
+    saveDialog_ = std::make_unique<SaveFileDialog>(this);
+    saveChooser_ = saveDialog_.get();
+  }
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("HTMLリンクのチェック"));
   setWindowIcon(PixelIcon(QStringLiteral(":/icons/window_icon.xpm")));
@@ -155,7 +162,8 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
   FileListBox3->setFocus();
 }
 
-TForm1::~TForm1() = default;
+// The report window goes first: it holds this window's shell, boxes and bin.
+TForm1::~TForm1() { delete siteWindow_; }
 
 void TForm1::Place(QWidget* control, const QRect& design, Anchor anchor) {
   control->setGeometry(design);
@@ -769,12 +777,27 @@ void TForm1::MenuOpenFolderClick(QObject*) {
 
 void TForm1::MenuExitClick(QObject*) { close(); }
 
-void TForm1::MenuCheckSiteClick(QObject*) {
-  ShowErrorBox(QStringLiteral("サイト全体の調査は、この版ではまだ使えません。"));
+// One report window, beside this one; it keeps its report while it is open.
+SiteReportWindow* TForm1::ShowSiteWindow() {
+  if (!siteWindow_) {
+    siteWindow_ = new SiteReportWindow(
+        SiteReportSeams{shell_, folderChooser_, saveChooser_, usedFiles_, recycleBin_}, this);
+  }
+  siteWindow_->show();
+  siteWindow_->raise();
+  siteWindow_->activateWindow();
+  return siteWindow_;
 }
 
+// The top proposed is the one that ④'s question reads the pages from.
+void TForm1::MenuCheckSiteClick(QObject*) {
+  SiteReportWindow* window = ShowSiteWindow();
+  if (!window->Running()) window->SetTop(FindSiteTop(TargetFolder));
+}
+
+// The pages of the folder, selected or not, as ④'s question reads them.
 void TForm1::MenuServerCheckClick(QObject*) {
-  ShowErrorBox(QStringLiteral("サーバーから見た確認は、この版ではまだ使えません。"));
+  ShowSiteWindow()->StartServerCheck(TargetFolder, FileListBox1->Items());
 }
 
 void TForm1::MenuUsageClick(QObject*) {

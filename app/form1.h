@@ -35,7 +35,10 @@ struct FormSeams {
   RecycleBin* recycleBin = nullptr;
   UsedFilesQuestion* usedFiles = nullptr;
   FolderChooser* folderChooser = nullptr;
+  SaveFileChooser* saveChooser = nullptr;
 };
+
+class SiteReportWindow;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -52,6 +55,8 @@ class TForm1 : public QWidget {
   ClientView* View() const { return view_; }
   /// The window's size for a client area of `client`: the menu bar above it.
   QSize WindowSizeFor(QSize client) const;
+  /// The site report window, once the ツール menu has opened it.
+  SiteReportWindow* SiteWindow() const { return siteWindow_; }
 
   /// True from the first show until the window manager has put the window
   /// where it was fitted (or a bounded number of attempts has passed); after
@@ -196,17 +201,21 @@ class TForm1 : public QWidget {
   void RunMaskButton(const Text& mask);
   void OpenListedEntry(const ListBox& list);
   bool MaySendSelectedFiles(const std::vector<ListItem>& entries);
+  SiteReportWindow* ShowSiteWindow();
 
   std::unique_ptr<Shell> systemShell_;
   std::unique_ptr<MissingPageNotice> missingPageBox_;
   std::unique_ptr<RecycleBin> systemRecycleBin_;
   std::unique_ptr<UsedFilesQuestion> usedFilesBox_;
   std::unique_ptr<FolderChooser> folderDialog_;
+  std::unique_ptr<SaveFileChooser> saveDialog_;
   Shell* shell_;
   MissingPageNotice* missingPage_;
   RecycleBin* recycleBin_;
   UsedFilesQuestion* usedFiles_;
   FolderChooser* folderChooser_;
+  SaveFileChooser* saveChooser_;
+  SiteReportWindow* siteWindow_ = nullptr;
   std::vector<Placement> placements_;
   ClientView* view_;
   QSize normalSize_;

@@ -85,6 +85,19 @@ class AnsweringFolderChooser : public FolderChooser {
   std::vector<Text> starts;
 };
 
+/// Answers the save dialog of the report window with a file, or a cancel.
+class AnsweringSaveChooser : public SaveFileChooser {
+ public:
+  std::optional<Text> ChooseSaveFile(const Text& suggested, const QString& filter) override {
+    suggestions.push_back(suggested);
+    filters << filter;
+    return answer;
+  }
+  std::optional<Text> answer;
+  std::vector<Text> suggestions;
+  QStringList filters;
+};
+
 /// Records what would go to the error box while it lives.
 class ErrorBoxRecorder {
  public:
@@ -111,7 +124,7 @@ class WindowOnFolder {
                           QScreen* screen = nullptr) {
     std::filesystem::current_path(folder);
     form = std::make_unique<TForm1>(
-        FormSeams{&shell, &notice, recycleBin, &usedFiles, &folderChooser});
+        FormSeams{&shell, &notice, recycleBin, &usedFiles, &folderChooser, &saveChooser});
     if (screen) {  // centred on it, as systems place a new window
       form->setScreen(screen);
       const QRect area = screen->availableGeometry();
@@ -127,6 +140,7 @@ class WindowOnFolder {
   RecordingNotice notice;
   AnsweringUsedFiles usedFiles;
   AnsweringFolderChooser folderChooser;
+  AnsweringSaveChooser saveChooser;
   std::unique_ptr<TForm1> form;
 };
 
