@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "app/about_box.h"
+#include "app/program_files.h"
 #include "app/window_tests.h"
 
 namespace hlc::testing {
@@ -172,6 +173,20 @@ class MainMenuTest : public QObject {
     const QString text = QString::fromUtf8(readMe.readAll());
     QVERIFY(text.contains(QStringLiteral("htmllinkcheck " HLC_VERSION)));
     QVERIFY(!text.contains(QStringLiteral("@VERSION@")));
+  }
+
+  // Installed, the program is in bin/ and its read-me in share/doc/ below
+  // the same prefix; one beside the program comes first.
+  void readMeIsFoundBesideTheProgramOrInstalled() {
+    TempFolder prefix;
+    prefix.MakeFolder("bin");
+    const QString bin = Q(prefix.Join("bin"));
+    QCOMPARE(ReadMePathFor(bin), QString());
+    prefix.Write("share/doc/htmllinkcheck/README-ja.txt", "installed");
+    QCOMPARE(QDir::cleanPath(ReadMePathFor(bin)),
+             QDir::cleanPath(Q(prefix.Join("share/doc/htmllinkcheck/README-ja.txt"))));
+    prefix.Write("bin/README-ja.txt", "beside");
+    QCOMPARE(QDir::cleanPath(ReadMePathFor(bin)), QDir::cleanPath(Q(prefix.Join("bin/README-ja.txt"))));
   }
 
   void aboutBoxShowsTheVersionAndEveryNotice() {

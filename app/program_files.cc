@@ -27,9 +27,11 @@ QString LicenceTitle(const QString& fileName) {
 
 QString ProgramVersion() { return QStringLiteral(HLC_VERSION); }
 
-QString ReadMePath() {
+QString ReadMePath() { return ReadMePathFor(QCoreApplication::applicationDirPath()); }
+
+QString ReadMePathFor(const QString& programFolder) {
   const QString name = QStringLiteral("README-ja.txt");
-  const QDir program(QCoreApplication::applicationDirPath());
+  const QDir program(programFolder);
   // Beside the program first (the Windows package and the build tree), then
   // where the Debian package puts documentation, below the same prefix.
   const QStringList candidates = {

@@ -14,6 +14,8 @@ QString ProgramVersion();
 /// The read-me beside the program (the Windows package, the build tree) or
 /// in the installation's documentation folder; empty when neither has it.
 QString ReadMePath();
+/// The same for a program in `programFolder`.
+QString ReadMePathFor(const QString& programFolder);
 
 struct LicenceText {
   QString title;  // what the notice covers, as the user reads it
