@@ -31,6 +31,7 @@
 #include "app/pixel_icon.h"
 #include "app/program_files.h"
 #include "app/qt_text.h"
+#include "app/site_guard.h"
 #include "app/site_report_window.h"
 #include "app/trash_deleter.h"
 #include "cleanup/delete_request.h"
@@ -677,21 +678,18 @@ void TForm1::DeleteSelectedFiles() {
   hlc::DeleteSelectedFiles(TargetFolder, entries, *recycleBin_);
 }
 
-// The server check reads every page of the folder, selected or not: a page
-// left out of ② still shows the file. The user gets a question when some
-// selected file is linked, and also when some page or style sheet could not
-// be read: a file linked only from there would otherwise go unasked.
+// Every page of the site around the folder is read, selected in ② or not,
+// and those of other folders too: a picture folder holds no page, and the
+// pages that show its files are elsewhere in the site. The window's events
+// run while they are read; should the folder have changed meanwhile, the
+// names are not its files and nothing goes.
 bool TForm1::MaySendSelectedFiles(const std::vector<ListItem>& entries) {
   std::vector<Text> selected;
   for (const ListItem& item : entries) {
     if (item.selected) selected.push_back(item.name);
   }
-  if (selected.empty()) return true;
-  std::vector<Text> unreadable;
-  const std::vector<FileUse> uses =
-      FindFileUses(TargetFolder, FileListBox1->Items(), selected, 0, &unreadable);
-  if (uses.empty() && unreadable.empty()) return true;
-  return usedFiles_->MoveAnyway(FileUseQuestion(uses, 20, unreadable));
+  const Text folder = TargetFolder;
+  return MaySendSiteFiles(this, folder, selected, *usedFiles_) && TargetFolder == folder;
 }
 
 void TForm1::Edit3Change(QObject*) {}

@@ -75,8 +75,10 @@ bool SubFolderHoldsPage(const Text& folder) {
                      [&](const Text& name) { return HoldsPage(Joined(folder, name)); });
 }
 
-// The folders from `folder` up that may be the top, lowest first.
-std::vector<Text> WayUp(const Text& folder, const Text& home) {
+// The folders from `folder` up that may be the top, lowest first; `end`
+// gets the volume root where the way stopped short of it, or nothing when
+// it ended for another reason.
+std::vector<Text> WayUp(const Text& folder, const Text& home, Text& end) {
   const Text root = DriveRootOf(folder);
   auto isEnd = [&](const Text& path) {
     return SameFolder(path, root) || (!home.empty() && SameFolder(path, home));
@@ -87,7 +89,11 @@ std::vector<Text> WayUp(const Text& folder, const Text& home) {
   for (;;) {
     way.push_back(current);
     Text parent, name;
-    if (!SplitLast(current, parent, name) || isEnd(parent)) break;
+    if (!SplitLast(current, parent, name)) break;
+    if (isEnd(parent)) {
+      if (SameFolder(parent, root)) end = parent;
+      break;
+    }
     // The parent lists its visible subfolders: a folder it leaves out is
     // hidden, and a walk from the parent would not enter it.
     std::vector<Text> listed;
@@ -109,13 +115,15 @@ std::vector<Text> WayUp(const Text& folder, const Text& home) {
 
 Text FindSiteTop(const Text& folder, const Text& home) {
   const Text start = Spelled(folder);
-  const std::vector<Text> way = WayUp(start, home.empty() ? home : Spelled(home));
+  Text end;
+  const std::vector<Text> way = WayUp(start, home.empty() ? home : Spelled(home), end);
   for (auto it = way.rbegin(); it != way.rend(); ++it) {
     if (HoldsPage(*it)) return *it;
   }
   for (const Text& candidate : way) {
     if (SubFolderHoldsPage(candidate)) return candidate;
   }
+  if (!way.empty() && !end.empty() && HoldsPage(end)) return end;
   return start;
 }
 

@@ -11,7 +11,9 @@
 //      window's page list takes them);
 //   2. when none does, the lowest folder with a page directly in one of its
 //      own (not hidden) subfolders;
-//   3. when there is neither, the folder itself.
+//   3. when there is neither, the volume's root where the way stopped, if
+//      it directly holds a page;
+//   4. otherwise the folder itself.
 //
 // Why this rule. Pages sit at a site's top and in its sections, the pictures
 // and other files in folders of their own (img/, event/2015/june/resource/),
@@ -22,9 +24,14 @@
 // section. There the nearest such folder is taken, for the folder above a
 // site's top often holds other sites side by side, each with pages in its
 // own folder, and is no part of this site. The home folder and a volume's
-// root are left out because stray pages collect there (a saved page, a
-// manual) that belong to no site; a site kept right in one of them has the
-// folder itself as its top, when the user is there.
+// root are left out of the first two because stray pages collect there (a
+// saved page, a manual) that belong to no site. Yet a site may be kept
+// right at a volume's root (a memory stick, a drive letter given to the
+// server's folder): when nothing on the way holds a page, a page at the
+// root it ends at is taken as the site's, for a top that is too low misses
+// the pages that use the folder's files. (A site kept right in the home
+// folder is rare, stray pages there are not.) In the home folder or at a
+// volume's root itself, the way is empty and the top is that folder.
 //
 // A top that is higher than the site's real one only means more pages read;
 // one that is lower would miss pages, which is why the highest is taken

@@ -1,0 +1,221 @@
+#include "app/site_guard.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "app/busy_step.h"
+#include "cleanup/site_top.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/folder_listing.h"
+#include "site_check/site_check.h"
+
+namespace hlc {
+namespace {
+
+constexpr std::size_t kDefaultPageLimit = 50000;
+
+struct GuardSettings {
+  std::size_t pageLimit = kDefaultPageLimit;
+  std::optional<Text> home;
+};
+
+GuardSettings& Settings() {
+  static GuardSettings settings;
+  return settings;
+}
+
+Text Number(std::size_t n) { return TextFromUtf8(std::to_string(n)); }
+
+// `path` below `top` with "/" between levels: "" for the top itself.
+Text BelowTop(const Text& top, const Text& path) {
+  Text full = AbsolutePath(path);
+  while (full.size() > top.size() && full.back() == PathSeparator()) full.pop_back();
+  if (full.size() <= top.size()) return {};
+  std::size_t from = top.size();
+  if (full[from] == PathSeparator()) ++from;
+  Text below = full.substr(from);
+  for (char16_t& c : below) {
+    if (c == PathSeparator()) c = u'/';
+  }
+  return below;
+}
+
+Text InFolder(const Text& below, const Text& name) {
+  return below.empty() ? name : below + u'/' + name;
+}
+
+struct Reading {
+  Text top;
+  std::size_t pagesRead = 0;
+  bool stoppedShort = false;
+  std::vector<Text> folderErrors;
+  std::vector<FileUse> uses;
+  std::vector<Text> unreadable;
+};
+
+// The folders from the top down to the one that holds `file` ("a", "a/b"
+// for "a/b/c.gif"), top-relative.
+std::vector<Text> FoldersAbove(const Text& file) {
+  std::vector<Text> folders;
+  for (std::size_t cut = file.find(u'/'); cut != Text::npos; cut = file.find(u'/', cut + 1)) {
+    folders.push_back(file.substr(0, cut));
+  }
+  return folders;
+}
+
+template <typename T>
+void AddOnce(std::vector<T>& list, T item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
+}
+
+// A folder below the top that holds pages of its own may be where the web
+// server's root really is (the top was taken higher because of a stray page
+// above the site): the pages under it are read once more with "/" there,
+// for the files under it, and any use that adds is kept. A use found both
+// ways is kept once.
+void LookFromLowerRoots(Reading& reading, const std::vector<Text>& pages,
+                        const std::vector<Text>& files) {
+  std::vector<Text> roots;
+  for (const Text& file : files) {
+    for (Text& folder : FoldersAbove(file)) AddOnce(roots, std::move(folder));
+  }
+  for (const Text& root : roots) {
+    const Text prefix = root + u'/';
+    auto under = [&](const Text& path) { return path.compare(0, prefix.size(), prefix) == 0; };
+    std::vector<Text> inRoot;
+    bool holdsPage = false;
+    for (const Text& page : pages) {
+      if (!under(page)) continue;
+      inRoot.push_back(page.substr(prefix.size()));
+      holdsPage = holdsPage || inRoot.back().find(u'/') == Text::npos;
+    }
+    if (!holdsPage) continue;
+    std::vector<Text> filesInRoot;
+    for (const Text& file : files) {
+      if (under(file)) filesInRoot.push_back(file.substr(prefix.size()));
+    }
+    Text rootFolder = reading.top;
+    if (rootFolder.back() != PathSeparator()) rootFolder += PathSeparator();
+    rootFolder += ToSystemSeparators(root);
+    std::vector<Text> unreadable;
+    for (FileUse& use : FindFileUses(rootFolder, inRoot, filesInRoot, 0, &unreadable)) {
+      use.file = prefix + use.file;
+      use.page = prefix + use.page;
+      AddOnce(reading.uses, std::move(use));
+    }
+    for (Text& file : unreadable) AddOnce(reading.unreadable, prefix + file);
+  }
+}
+
+// The reading of the site under `top` for `files` (top-relative), with
+// `alsoPages` read too when the walk did not list them.
+Reading ReadSite(const Text& top, const std::vector<Text>& files, std::vector<Text> alsoPages,
+                 std::vector<Text> alsoErrors, std::size_t pageLimit) {
+  Reading reading;
+  reading.top = top;
+  SitePages site = ListSitePages(top, pageLimit);
+  std::unordered_set<Text> listed(site.pages.begin(), site.pages.end());
+  for (Text& page : alsoPages) {
+    if (listed.insert(page).second) site.pages.push_back(std::move(page));
+  }
+  for (Text& error : alsoErrors) site.errors.push_back(std::move(error));
+  reading.uses = FindFileUses(top, site.pages, files, 0, &reading.unreadable);
+  LookFromLowerRoots(reading, site.pages, files);
+  reading.pagesRead = site.pages.size();
+  reading.stoppedShort = site.stoppedShort;
+  reading.folderErrors = std::move(site.errors);
+  return reading;
+}
+
+Reading ReadFolderSite(const Text& folder, const std::vector<Text>& selected,
+                       const GuardSettings& settings) {
+  const Text top = settings.home ? FindSiteTop(folder, *settings.home) : FindSiteTop(folder);
+  const Text below = BelowTop(top, folder);
+  std::vector<Text> files;
+  files.reserve(selected.size());
+  for (const Text& name : selected) files.push_back(InFolder(below, name));
+  // The folder's own pages are read even when the walk stopped before them
+  // or did not go there (a folder the walk takes for another's).
+  std::vector<Text> pages, errors;
+  try {
+    for (const Text& page : ListFolderFiles(folder, u"*.htm?")) {
+      pages.push_back(InFolder(below, page));
+    }
+  } catch (const PlatformError& error) {
+    errors.push_back(error.message());
+  }
+  return ReadSite(top, files, std::move(pages), std::move(errors), settings.pageLimit);
+}
+
+// Runs `read` on a thread of its own while the window shows the busy cursor
+// and keeps painting, then asks when there is something to ask.
+template <typename Read>
+bool AskAfterReading(QWidget* window, UsedFilesQuestion& question, Read read) {
+  Reading reading;
+  {
+    BusyStep step(window);
+    std::future<Reading> future = std::async(std::launch::async, std::move(read));
+    while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+      step.KeepGoing();
+    }
+    reading = future.get();  // a failure reaches the error box, and nothing moves
+    if (step.Ended()) return false;
+  }
+  const Text text =
+      SiteGuardQuestion(reading.top, reading.stoppedShort ? reading.pagesRead : 0,
+                        reading.folderErrors, reading.uses, reading.unreadable);
+  if (text.empty()) return true;
+  return question.MoveAnyway(text);
+}
+
+}  // namespace
+
+std::size_t GuardPageLimit() { return Settings().pageLimit; }
+void SetGuardPageLimit(std::size_t limit) { Settings().pageLimit = limit; }
+void SetGuardHomeFolder(std::optional<Text> home) { Settings().home = std::move(home); }
+
+Text SiteGuardQuestion(const Text& top, std::size_t pagesReadWhenShort,
+                       const std::vector<Text>& folderErrors, const std::vector<FileUse>& uses,
+                       const std::vector<Text>& unreadable) {
+  Text before;
+  if (pagesReadWhenShort > 0) {
+    before += u"サイト「" + ShownName(top) + u"」はページが多いため、そのうち " +
+              Number(pagesReadWhenShort) +
+              u" ページだけを読みました。残りのページは読んでいないため、"
+              u"選択したファイルがそこからリンクされていても、ここには挙がりません。\n";
+  }
+  if (!folderErrors.empty()) {
+    if (!before.empty()) before += u"\n";
+    before += u"次のフォルダは読めなかったため、その中のページは調べていません:\n";
+    for (const Text& error : folderErrors) before += ShownName(error) + u"\n";
+  }
+  if (before.empty() && uses.empty() && unreadable.empty()) return {};
+  const Text rest = FileUseQuestion(uses, 20, unreadable);
+  if (before.empty()) return rest;
+  // FileUseQuestion starts its last line, the question, with a blank line.
+  return uses.empty() && unreadable.empty() ? before + rest : before + u"\n" + rest;
+}
+
+bool MaySendSiteFiles(QWidget* window, const Text& folder, const std::vector<Text>& selected,
+                      UsedFilesQuestion& question) {
+  if (selected.empty()) return true;
+  return AskAfterReading(window, question, [folder, selected, settings = Settings()] {
+    return ReadFolderSite(folder, selected, settings);
+  });
+}
+
+bool MaySendTopFiles(QWidget* window, const Text& top, const std::vector<Text>& files,
+                     UsedFilesQuestion& question) {
+  if (files.empty()) return true;
+  return AskAfterReading(window, question, [top, files, limit = Settings().pageLimit] {
+    return ReadSite(top, files, {}, {}, limit);
+  });
+}
+
+}  // namespace hlc

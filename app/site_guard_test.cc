@@ -1,0 +1,291 @@
+// The look before ④ in the real window, in a folder of a site whose pages
+// are elsewhere: ② and ③ in the folder the user is in, ④ with what ③
+// selected, the question answered by the test, the files checked on disk
+// (and, on Linux, in a trash of the test's own).
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/answering_prompts.h"
+#include "app/site_guard.h"
+#include "app/window_tests.h"
+#ifndef _WIN32
+#include "platform/trash_test_support.h"
+#endif
+
+namespace hlc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifndef _WIN32
+// A trash of the tests' own, set up before main() starts Qt, and with it
+// GLib, which keeps the first home it sees.
+const bool kOwnTrash = (SetUpTrashTestEnvironment(), true);
+#endif
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+constexpr char16_t kUsed[] =
+    u"選択したファイルのうち次のものは、ページからリンクされています。\n\n";
+constexpr char16_t kAsk[] = u"\nそれでもごみ箱に移動しますか?";
+
+struct Layout {
+  const char* name;
+  Files files;  // under the temporary folder, "/" between levels
+  std::string in;
+  QStringList listed;  // what ③ lists there
+  Text question;
+};
+
+const std::vector<Layout>& Layouts() {
+  static const std::vector<Layout> layouts = {
+      {"pictures beside the top page",
+       {{"site/index.html", "<p>top</p>\n<img src=\"img/logo.gif\">\n"},
+        {"site/img/logo.gif", "GIF logo"},
+        {"site/img/photo.jpg", "JPG photo"}},
+       "site/img",
+       {"logo.gif", "photo.jpg"},
+       Text(kUsed) + u"img/logo.gif  (index.html 2 行目)\n" + kAsk},
+      {"no page at the top, one in a section",
+       {{"site/about/index.html", "<img src=\"../img/logo.gif\">\n"},
+        {"site/img/logo.gif", "GIF logo"},
+        {"site/img/photo.jpg", "JPG photo"}},
+       "site/img",
+       {"logo.gif", "photo.jpg"},
+       Text(kUsed) + u"img/logo.gif  (about/index.html 1 行目)\n" + kAsk},
+      {"a section deep down",
+       {{"site/event/2015/june/index.html",
+         "<img src=\"resource/x.jpg\">\n<img src=\"../../../img/y.gif\">\n"},
+        {"site/index.html", "<p>top</p>\n\n<a href=\"event/2015/june/resource/z.jpg\">z</a>\n"},
+        {"site/event/2015/june/resource/w.jpg", "JPG w"},
+        {"site/event/2015/june/resource/x.jpg", "JPG x"},
+        {"site/event/2015/june/resource/z.jpg", "JPG z"},
+        {"site/img/y.gif", "GIF y"}},
+       "site/event/2015/june/resource",
+       {"w.jpg", "x.jpg", "z.jpg"},
+       Text(kUsed) + u"event/2015/june/resource/z.jpg  (index.html 3 行目)\n"
+                     u"event/2015/june/resource/x.jpg  (event/2015/june/index.html 1 行目)\n" +
+           kAsk},
+      {"a link from the server's root",
+       {{"site/index.html", "<img src=\"/img/logo.gif\">\n"},
+        {"site/img/logo.gif", "GIF logo"},
+        {"site/img/photo.jpg", "JPG photo"}},
+       "site/img",
+       {"logo.gif", "photo.jpg"},
+       Text(kUsed) + u"img/logo.gif  (index.html 1 行目)\n" + kAsk},
+  };
+  return layouts;
+}
+
+#ifdef _WIN32
+// The shell's delete cannot run unattended here: the requests are kept and
+// nothing moves.
+class RecordingBin : public RecycleBin {
+ public:
+  explicit RecordingBin(TrashPrompts&) {}
+  void DeleteFiles(const Text& pathList) override { requests.push_back(pathList); }
+  std::vector<Text> requests;
+};
+using TestBin = RecordingBin;
+#else
+using TestBin = CountingBin;
+#endif
+
+// The window in `in` of a site made of `files`, after ② and ③.
+struct World {
+  World(const Files& files, const std::string& in) : in(in) {
+    for (const auto& [name, bytes] : files) root.Write(name, bytes);
+#ifndef _WIN32
+    EmptyTrash(HomeTrash());
+#endif
+    folder = root.path() / in;
+    window = std::make_unique<WindowOnFolder>(folder, &bin);
+    QTest::mouseClick(window->form->BitBtn5, Qt::LeftButton);
+    QTest::mouseClick(window->form->BitBtn1, Qt::LeftButton);
+  }
+  TForm1& form() { return *window->form; }
+  bool InPlace(const QString& name) { return fs::exists(folder / name.toStdString()); }
+  Text PathOf(const QString& name) { return root.Join(in + "/" + name.toStdString()); }
+  // Whether ④ sent exactly `names` to the bin, and (on Linux) they are
+  // there and no longer in place.
+  void ExpectMoved(const QStringList& names) {
+    QCOMPARE(bin.requests.size(), std::size_t{1});
+    Text request;
+    for (const QString& name : names) request += PathOf(name) + Text(u"\0", 1);
+    request += Text(u"\0", 1);
+    QCOMPARE(Q(bin.requests[0]), Q(request));
+#ifndef _WIN32
+    for (const QString& name : names) {
+      QVERIFY2(!InPlace(name), qPrintable(name));
+      QCOMPARE(TrashedAs(HomeTrash(), folder / name.toStdString()).size(), std::size_t{1});
+    }
+#endif
+  }
+
+  TempFolder root;
+  std::string in;
+  fs::path folder;
+  AnsweringPrompts prompts;
+  TestBin bin{prompts};
+  std::unique_ptr<WindowOnFolder> window;
+};
+
+// A smaller bound for one test.
+class PageLimitForTest {
+ public:
+  explicit PageLimitForTest(std::size_t limit) : saved_(GuardPageLimit()) {
+    SetGuardPageLimit(limit);
+  }
+  ~PageLimitForTest() { SetGuardPageLimit(saved_); }
+
+ private:
+  std::size_t saved_;
+};
+
+class SiteGuardTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void noKeepsEverythingAndYesMovesIt_data() {
+    QTest::addColumn<int>("layout");
+    for (std::size_t i = 0; i < Layouts().size(); ++i) {
+      QTest::newRow(Layouts()[i].name) << static_cast<int>(i);
+    }
+  }
+  void noKeepsEverythingAndYesMovesIt() {
+    QFETCH(int, layout);
+    const Layout& l = Layouts()[static_cast<std::size_t>(layout)];
+    World w(l.files, l.in);
+    QCOMPARE(Rows(*w.form().ListBox3), l.listed);
+    QCOMPARE(SelectedRows(*w.form().ListBox3), AllRows(*w.form().ListBox3));
+
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);  // the default: No
+    QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{1});
+    QCOMPARE(Q(w.window->usedFiles.questions[0]), Q(l.question));
+    QVERIFY(w.bin.requests.empty());
+    for (const QString& name : l.listed) QVERIFY2(w.InPlace(name), qPrintable(name));
+
+    w.window->usedFiles.answer = true;
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{2});
+    w.ExpectMoved(l.listed);
+    QVERIFY(w.window->errors.messages.isEmpty());
+  }
+
+  // Another folder's file of the same name is no use of this one.
+  void anUnusedFileGoesWithoutAQuestion() {
+    World w({{"site/index.html", "<img src=\"img/logo.gif\">\n<img src=\"other/photo.jpg\">\n"},
+             {"site/img/logo.gif", "GIF logo"},
+             {"site/img/photo.jpg", "JPG photo"},
+             {"site/other/photo.jpg", "JPG other"}},
+            "site/img");
+    QCOMPARE(Rows(*w.form().ListBox3), QStringList({"logo.gif", "photo.jpg"}));
+    ClickRow(w.form().ListBox3, 0, Qt::ControlModifier);  // keep logo.gif
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QVERIFY(w.window->usedFiles.questions.empty());
+    w.ExpectMoved({"photo.jpg"});
+    QVERIFY(w.InPlace("logo.gif"));
+  }
+
+  // A stray page above the site makes the top too high for "/": the
+  // site's own folder is taken for the server's root as well.
+  void aRootLinkUnderAStrayPageIsStillSeen() {
+    World w({{"saved.html", "<p>a page saved from elsewhere</p>\n"},
+             {"site/index.html", "<img src=\"/img/logo.gif\">\n"},
+             {"site/img/logo.gif", "GIF logo"}},
+            "site/img");
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{1});
+    QCOMPARE(Q(w.window->usedFiles.questions[0]),
+             Q(kUsed + Text(u"site/img/logo.gif  (site/index.html 1 行目)\n") + kAsk));
+    QVERIFY(w.bin.requests.empty());
+    QVERIFY(w.InPlace("logo.gif"));
+  }
+
+  // Past the bound the question comes even with no use found, and says
+  // how far the reading went.
+  void aSiteLargerThanTheBoundIsAskedAbout() {
+    PageLimitForTest limit(3);
+    Files files = {{"site/img/a.gif", "GIF a"}, {"site/img/b.gif", "GIF b"}};
+    for (const char* page : {"index.html", "p1.html", "p2.html", "p3.html", "p4.html"}) {
+      files.push_back({std::string("site/") + page, "<p>no pictures</p>\n"});
+    }
+    World w(files, "site/img");
+    QCOMPARE(Rows(*w.form().ListBox3), QStringList({"a.gif", "b.gif"}));
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    const Text top = w.root.Join("site");
+    QCOMPARE(Q(w.window->usedFiles.questions.at(0)),
+             Q(u"サイト「" + top +
+               u"」はページが多いため、そのうち 3 ページだけを読みました。"
+               u"残りのページは読んでいないため、選択したファイルがそこからリンクされていても、"
+               u"ここには挙がりません。\n" +
+               kAsk));
+    QVERIFY(w.bin.requests.empty());
+    QVERIFY(w.InPlace("a.gif"));
+    QVERIFY(w.InPlace("b.gif"));
+
+    w.window->usedFiles.answer = true;
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    w.ExpectMoved({"a.gif", "b.gif"});
+  }
+
+  // Within the bound nothing is said about it.
+  void aSiteWithinTheBoundIsNotAskedAbout() {
+    PageLimitForTest limit(3);
+    World w({{"site/index.html", ""}, {"site/p1.html", ""}, {"site/p2.html", ""},
+             {"site/img/a.gif", "GIF a"}},
+            "site/img");
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QVERIFY(w.window->usedFiles.questions.empty());
+    w.ExpectMoved({"a.gif"});
+  }
+
+  // Files named under a known top, from any of its folders.
+  void filesUnderATopAreLookedForInTheWholeSite() {
+    TempFolder root;
+    root.Write("site/index.html", "<img src=\"img/logo.gif\">\n");
+    root.Write("site/about/index.html", "<a href=\"../docs/a.pdf\">a</a>\n");
+    QWidget window;
+    AnsweringUsedFiles question;
+    QVERIFY(MaySendTopFiles(&window, root.Join("site"), {u"img/photo.jpg", u"docs/b.pdf"},
+                            question));
+    QVERIFY(question.questions.empty());
+    QVERIFY(!MaySendTopFiles(&window, root.Join("site"), {u"docs/a.pdf", u"img/logo.gif"},
+                             question));
+    QCOMPARE(question.questions.size(), std::size_t{1});
+    QCOMPARE(Q(question.questions[0]), Q(kUsed + Text(u"img/logo.gif  (index.html 1 行目)\n"
+                                                      u"docs/a.pdf  (about/index.html 1 行目)\n") +
+                                         kAsk));
+  }
+
+  // Every part at once, in the order the user reads them.
+  void theQuestionPutsThePartsInOrder() {
+    const Text top = ToSystemSeparators(u"/sites/a");
+    QCOMPARE(Q(SiteGuardQuestion(top, 0, {}, {}, {})), QString());
+    QCOMPARE(Q(SiteGuardQuestion(top, 7, {u"「/sites/a/old」は開けません。"},
+                                 {{u"img/a.gif", u"about/index.html", 3}}, {u"news.html"})),
+             Q(u"サイト「" + top +
+               u"」はページが多いため、そのうち 7 ページだけを読みました。"
+               u"残りのページは読んでいないため、選択したファイルがそこからリンクされていても、"
+               u"ここには挙がりません。\n\n"
+               u"次のフォルダは読めなかったため、その中のページは調べていません:\n"
+               u"「/sites/a/old」は開けません。\n\n" +
+               kUsed + u"img/a.gif  (about/index.html 3 行目)\n\n"
+               u"次のページ・スタイルシートは読めなかったため、その中のリンクは調べていません。"
+               u"選択したファイルがそこからリンクされていても、ここには挙がりません: news.html\n" +
+               kAsk));
+    QCOMPARE(Q(SiteGuardQuestion(top, 0, {u"「/sites/a/old」は開けません。"}, {}, {})),
+             Q(Text(u"次のフォルダは読めなかったため、その中のページは調べていません:\n"
+                    u"「/sites/a/old」は開けません。\n") +
+               kAsk));
+  }
+};
+
+RegisterWindowTest<SiteGuardTest> registered;
+
+}  // namespace
+}  // namespace hlc::testing
+
+#include "site_guard_test.moc"
