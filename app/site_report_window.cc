@@ -26,6 +26,7 @@
 
 #include "app/error_box.h"
 #include "app/qt_text.h"
+#include "app/site_guard.h"
 #include "app/site_report_csv.h"
 #include "cleanup/delete_request.h"
 #include "platform/error.h"
@@ -471,9 +472,9 @@ void SiteReportWindow::TrashChecked() {
   ForgetTrashedFiles();
 }
 
-// The site's pages, read anew as ④'s question reads a folder's: a checked
-// file that a page links, or any page or style sheet that could not be read
-// (whose links are then unknown), makes the user answer first.
+// The question before ④, over the pages of this report's site, read anew:
+// a checked file that a page links now, or a page, style sheet or folder
+// that could not be read, makes the user answer first.
 bool SiteReportWindow::MaySendCheckedFiles(const std::vector<ListItem>& entries) {
   std::vector<Text> files;
   for (const ListItem& entry : entries) {
@@ -481,21 +482,7 @@ bool SiteReportWindow::MaySendCheckedFiles(const std::vector<ListItem>& entries)
     if (PathSeparator() != u'/') std::replace(file.begin(), file.end(), PathSeparator(), u'/');
     files.push_back(std::move(file));
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::vector<FileUse> uses;
-  std::vector<Text> unreadable;
-  bool stoppedShort = false;
-  try {
-    uses = FindSiteFileUses(options_, files, &unreadable, &stoppedShort);
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  // Pages left unread for their number are unknown as well.
-  if (stoppedShort) unreadable.push_back(TextFromUtf8("(ページが多すぎるため、残りのページ)"));
-  if (uses.empty() && unreadable.empty()) return true;
-  return seams_.usedFiles->MoveAnyway(FileUseQuestion(uses, 20, unreadable));
+  return MaySendTopFiles(this, report_->top, files, *seams_.usedFiles);
 }
 
 void SiteReportWindow::ForgetTrashedFiles() {
