@@ -7,6 +7,7 @@
 
 #include "analysis/parallel_pipeline.h"
 #include "platform/file_system.h"
+#include "server_check/warning_text.h"
 
 namespace hlc::cli {
 namespace {
@@ -93,43 +94,6 @@ void WriteJsonServerWarnings(std::ostream& out, const ServerWarningGroups& warni
         out.write(block.text.data(), static_cast<std::streamsize>(block.text.size()));
       });
   out << (total == 0 ? "]" : "\n  ]");
-}
-
-// Grouped by the page (or style sheet) that holds them; the external links
-// after the rest, apart.
-void WritePlainServerWarnings(std::ostream& out, const ServerWarningGroups& warnings) {
-  const std::vector<WarningGroup>& groups = warnings.groups;
-  static constexpr const char* kKindNames[] = {"",           "サーバーに無い", "パソコンの書き方",
-                                               "アンカー無し", "②が読まない",   "文字コード",
-                                               "",             "読めない"};
-  for (const bool external : {false, true}) {
-    std::size_t count = 0;
-    for (const WarningGroup& group : groups) {
-      for (const GroupedWarning& w : group.warnings) {
-        count += (w.kind == WarningKind::kExternal) == external;
-      }
-    }
-    out << '\n' << (external ? "外部リンク (調べていません)" : "サーバーから見た警告") << " ("
-        << count << ")\n";
-    const Text* page = nullptr;
-    for (const WarningGroup& group : groups) {
-      for (const GroupedWarning& w : group.warnings) {
-        if ((w.kind == WarningKind::kExternal) != external) continue;
-        if (!page || *page != *group.file) out << "  " << Printed(*group.file) << '\n';
-        page = group.file;
-        if (w.kind == WarningKind::kUnreadable) {
-          out << "    [" << kKindNames[static_cast<int>(w.kind)] << "] " << Printed(*w.detail)
-              << '\n';
-          continue;
-        }
-        out << "    " << w.line << " 行目  ";
-        if (!external) out << "[" << kKindNames[static_cast<int>(w.kind)] << "] ";
-        out << Printed(*w.target);
-        if (!external) out << "  " << Printed(*w.detail);
-        out << '\n';
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -240,7 +204,9 @@ void WritePlain(const Outcome& o, bool withSearch, std::ostream& out) {
     out << '\n';
     WriteSection(out, "文字列のあったHTMLファイル", o.searchHits);
   }
-  if (o.serverWarnings) WritePlainServerWarnings(out, *o.serverWarnings);
+  if (o.serverWarnings) {
+    out << Utf8FromText(WarningsByTargetText(GroupByTarget(o.serverWarnings->groups)));
+  }
 }
 
 }  // namespace hlc::cli

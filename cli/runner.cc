@@ -8,6 +8,7 @@
 #include "analysis/text_search.h"
 #include "cleanup/unreferenced_files.h"
 #include "cli/report.h"
+#include "cli/site_runner.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/folder_listing.h"
@@ -19,23 +20,37 @@ constexpr char16_t kPageMask[] = u"*.htm?";
 
 constexpr char kHelp[] =
     "使い方: htmllinkcheck-cli [--json] [--mask マスク] [--search 文字列] [--jobs N]\n"
-    "                          [--server-check] [フォルダ]\n"
+    "                          [--server-check [--site-top フォルダ [--site-path パス]]]\n"
+    "                          [フォルダ]\n"
+    "        htmllinkcheck-cli --site [--site-path パス] [--json] [--mask マスク] [--jobs N]\n"
+    "                          [--server-check] [サイトの一番上のフォルダ]\n"
     "\n"
     "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
     "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
     "--search を付けると、その文字列を含むページも挙げます。\n"
+    "--site を付けると、フォルダから下のすべてのフォルダのページを調べ、サイト全体で\n"
+    "一つの結果にまとめます (パスはそのフォルダから \"/\" 区切りで示します)。\n"
     "\n"
     "  --json          結果を一つの JSON オブジェクトで出力する\n"
     "  --mask マスク    不用ファイルを探すファイルのマスク (\";\" 区切り)\n"
-    "  --search 文字列  ページの中を探す文字列\n"
+    "  --search 文字列  ページの中を探す文字列 (--site とは一緒に使えません)\n"
     "  --jobs N        ページを読む並列のスレッド数 (省略時はこのプロセスが使えるプロセッサーの数)\n"
     "  --server-check  Web サーバーに置いたときに壊れるリンクなどを警告する\n"
-    "                  (大文字・小文字、「\\」、#アンカー、②が読まない書き方、文字コード)\n"
+    "                  (大文字・小文字、「\\」、#アンカー、通常のリンク調査が読まない書き方、文字コード)\n"
+    "  --site          フォルダをサイトの一番上として、その下のフォルダもすべて調べる\n"
+    "                  (隠しフォルダは飛ばして数だけ示し、フォルダへのシンボリックリンクは\n"
+    "                  サイトの外へはたどらない)\n"
+    "  --site-top フォルダ\n"
+    "                  --server-check で、調べるフォルダを含むサイトの一番上のフォルダ\n"
+    "                  (調べるフォルダそのものかその上)。\"/\" で始まるリンクと \"../\" のリンクを\n"
+    "                  サイトの中で読み解く\n"
+    "  --site-path パス サイトの一番上のフォルダが置かれるアドレスのパス (例: /shop/、省略時は /)。\n"
+    "                  \"/\" で始まり \"/\" で終わる。--site か --site-top と一緒に指定する\n"
     "  --help          この説明を表示する\n"
     "  --version       バージョンを表示する (単独で指定する)\n"
     "\n"
     "終了コード: 0 不在なし、1 不在のリンク先またはページあり (--server-check では\n"
-    "サーバーで壊れるものの警告も)、2 失敗または使い方の誤り\n";
+    "サーバーで壊れるものの警告も)、2 失敗、読めないフォルダやページ、または使い方の誤り\n";
 
 // What the window's error box says when a step runs out of memory.
 
@@ -94,6 +109,37 @@ PlatformError FolderError(const Text& folder, TextView what, const PlatformError
                        u"。 " + why);
 }
 
+// The options of a site go with each other only so: the one-folder check
+// knows a site's top only for its second reading, and the site's check has
+// its top already.
+bool SiteOptionsFit(const Options& options, Text& usageError) {
+  if (options.site && options.siteTop) {
+    usageError = u"--site と --site-top は一緒には指定できません (--site ではフォルダがサイトの一番上です)。";
+    return false;
+  }
+  if (options.site && options.search) {
+    usageError = u"--search は --site と一緒には指定できません。";
+    return false;
+  }
+  if (options.siteTop && !options.serverCheck) {
+    usageError = u"--site-top は --server-check と一緒に指定してください。";
+    return false;
+  }
+  if (options.sitePath) {
+    if (!options.site && !options.siteTop) {
+      usageError = u"--site-path は --site か --site-top と一緒に指定してください。";
+      return false;
+    }
+    const Text& path = *options.sitePath;
+    if (path.empty() || path.front() != u'/' || path.back() != u'/' ||
+        path.find_first_of(u"?#\\") != Text::npos) {
+      usageError = u"--site-path には「/」で始まり「/」で終わるパスを指定してください (例: /shop/): " + path;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageError) {
@@ -130,6 +176,17 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
                      u" までの整数を指定してください: " + count;
         return std::nullopt;
       }
+    } else if (arg == u"--site") {
+      options.site = true;
+    } else if (arg == u"--site-path") {
+      Text path;
+      if (!value(path)) return std::nullopt;
+      options.sitePath = std::move(path);
+    } else if (arg == u"--site-top") {
+      // A folder: its name, as the folder argument's.
+      Text top;
+      if (!value(top)) return std::nullopt;
+      options.siteTop = names[i];
     } else if (arg == u"--search") {
       Text text;
       if (!value(text)) return std::nullopt;
@@ -149,6 +206,7 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
       }
     }
   }
+  if (!SiteOptionsFit(options, usageError)) return std::nullopt;
   return options;
 }
 
@@ -158,6 +216,19 @@ std::optional<Options> ParseArguments(const std::vector<Text>& arguments, Text& 
 
 Outcome Run(const Options& options, std::ostream& notices) {
   Outcome outcome;
+  // The site's top as the system spells it once entered, so that a link on
+  // the way to it (or another spelling) compares as the same folder.
+  std::optional<Text> siteTop;
+  if (options.siteTop) {
+    const Text start = CurrentDirectory();
+    try {
+      ChangeCurrentDirectory(*options.siteTop);
+    } catch (const PlatformError& e) {
+      throw FolderError(*options.siteTop, u"(サイトの一番上) に移れません", e);
+    }
+    siteTop = CurrentDirectory();
+    ChangeCurrentDirectory(start);
+  }
   if (options.folder) {
     try {
       ChangeCurrentDirectory(*options.folder);
@@ -166,6 +237,8 @@ Outcome Run(const Options& options, std::ostream& notices) {
     }
   }
   outcome.targetFolder = CurrentDirectory();
+  // A top that the folder is not in is refused before anything is read.
+  if (siteTop) FolderUnderTop(outcome.targetFolder, *siteTop);
   // One reading of the folder gives the pages and the files for ③: nothing
   // that the runner does in between changes the folder.
   std::vector<std::vector<Text>> listed;
@@ -194,8 +267,10 @@ Outcome Run(const Options& options, std::ostream& notices) {
     std::vector<Text> names;
     names.reserve(pages.size());
     for (const PageItem& page : pages) names.push_back(page.name);
+    SitePlace place;
+    if (siteTop) place = {*siteTop, options.sitePath.value_or(u"/")};
     serverCheck = std::make_shared<ServerCheckRun>(outcome.targetFolder, std::move(names),
-                                                   options.jobs);
+                                                   options.jobs, place);
     run.AlsoRead(serverCheck.get());
   }
   RunStep(outcome.error, [&] { run.CheckSelectedPages(pages); });
@@ -258,6 +333,7 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
     out << kHelp;
     return 0;
   }
+  if (options->site) return SiteMain(*options, out, err, keep);
   try {
     auto results = std::make_unique<Outcome>(Run(*options, err));
     const Outcome& outcome = *results;

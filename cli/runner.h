@@ -21,7 +21,10 @@ struct Options {
   Text mask = u"*.*";
   unsigned jobs = 0;  // threads that check pages; 0: as many as the process may run at once
   std::optional<Text> search;
-  std::optional<Text> folder;
+  std::optional<Text> folder;  // with --site, the site's top
+  bool site = false;           // every folder under the top, one report
+  std::optional<Text> siteTop;   // --site-top: the top of the site the folder is in
+  std::optional<Text> sitePath;  // the address path at which the top is served
 };
 
 /// What one run found, in the window's lists.
@@ -43,6 +46,8 @@ struct Outcome {
   // go with the outcome, for a caller that keeps it to the end not to wait
   // for them.
   std::shared_ptr<const void> serverCheckState;
+  // With --site, the site's report in place of the lists, kept the same way.
+  std::shared_ptr<const void> siteReport;
 };
 
 /// Parses the arguments; a usage mistake comes back as its message. The

@@ -134,7 +134,7 @@ TEST(RunnerFaultTest, BackslashInAPageNamePrintsTheSameInEveryBlock) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(Has(r.out, "\n  x\\y.htm  UTF以外\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "\n  gone.gif  <-  x\\y.htm\n")) << r.out;
-  EXPECT_TRUE(Has(r.out, "\n  x\\y.htm\n    1 行目  [サーバーに無い] gone.gif  gone.gif がありません\n"))
+  EXPECT_TRUE(Has(r.out, "\n  gone.gif\n    [サーバーに無い] gone.gif がありません\n      x\\y.htm 1 行目\n"))
       << r.out;
   EXPECT_FALSE(Has(r.out, "\xEF\xBF\xBD")) << r.out;  // U+FFFD
 }

@@ -36,22 +36,33 @@ Text ReadingFamily(PageDecoding decoding) {
   return u"Shift_JIS";
 }
 
+// A reference without the blanks and controls a browser cuts from its start.
+TextView WithoutLeadingBlanks(TextView reference) {
+  while (!reference.empty() && reference.front() <= u' ') reference.remove_prefix(1);
+  return reference;
+}
+
+bool FromRoot(const FoundLink& link) {
+  const TextView written = WithoutLeadingBlanks(link.value);
+  return written.starts_with(u"/") && !written.starts_with(u"//");
+}
+
 Text NotReadDetail(const Visit& v) {
   const FoundLink& link = v.link;
   switch (link.source) {
     case LinkSource::kAttribute:
     case LinkSource::kStyleSheetLink:
       if (link.attribute == u"src" || link.attribute == u"href" || link.attribute == u"background") {
-        return u"②のリンク調査はこの書き方を読みません: " + link.written;
+        return u"通常のリンク調査はこの書き方を読みません: " + link.written;
       }
-      return u"②のリンク調査は " + link.attribute + u" 属性を読みません";
+      return u"通常のリンク調査は " + link.attribute + u" 属性を読みません";
     case LinkSource::kStyleUrl:
-      return v.inSheet ? u"②のリンク調査はスタイルシートのこの " + link.attribute + u" を読みません"
-                       : u"②のリンク調査は <style> や style 属性の url() を読みません";
+      return v.inSheet ? u"通常のリンク調査はスタイルシートのこの " + link.attribute + u" を読みません"
+                       : u"通常のリンク調査は <style> や style 属性の url() を読みません";
     case LinkSource::kSwapImage:
-      return u"②のリンク調査はこの " + link.attribute + u" の画像名を読みません";
+      return u"通常のリンク調査はこの " + link.attribute + u" の画像名を読みません";
     case LinkSource::kRefresh:
-      return u"②のリンク調査は meta refresh を読みません";
+      return u"通常のリンク調査は meta refresh を読みません";
   }
   return {};
 }
@@ -67,19 +78,36 @@ bool IsPagePath(TextView path) {
   return EndsWithIgnoringCase(path, u".htm") || EndsWithIgnoringCase(path, u".html");
 }
 
-bool JudgeLink(const Visit& v, TextPool& texts, std::vector<GroupedWarning>& out) {
+Text ShownPath(const FoundLink& link, const Text& path, const Text* servedAt) {
+  if (!FromRoot(link)) return path;
+  return (servedAt ? *servedAt : Text(u"/")) + path;
+}
+
+std::optional<Text> FolderIndexPage(SiteFiles& site, TextView folder) {
+  for (TextView name : kIndexPages) {
+    Text path = Text(folder) + Text(name);
+    const SiteFiles::Lookup& found = site.Find(path);
+    if (found.found && !found.isFolder) return path;
+  }
+  return std::nullopt;
+}
+
+const Text* JudgeLink(const Visit& v, SiteFiles& site, TextPool& texts,
+                      std::vector<GroupedWarning>& out) {
   auto warn = [&](WarningKind kind, Text detail) {
     out.push_back({v.link.line, kind, texts.Of(v.link.value), texts.Of(std::move(detail))});
   };
   using Kind = ServerUrl::Kind;
   const ServerUrl& url = v.url;
-  bool fragment = false;
+  const Text* fragment = nullptr;
+  const bool fromRoot = FromRoot(v.link);
+  auto shown = [&](const Text& path) { return ShownPath(v.link, path, v.servedAt); };
   switch (url.kind) {
     case Kind::kIgnored:
-      return false;
+      return nullptr;
     case Kind::kExternal:
       warn(WarningKind::kExternal, u"外部リンク (調べていません)");
-      return false;
+      return nullptr;
     case Kind::kBackslash:
       warn(WarningKind::kLocalPath, u"「\\」が区切りに使われています (サーバーでは「/」だけが区切りです)");
       break;
@@ -94,20 +122,35 @@ bool JudgeLink(const Visit& v, TextPool& texts, std::vector<GroupedWarning>& out
       break;
     case Kind::kLocal: {
       const SiteFiles::Lookup& found = *v.found;
+      const bool withFragment = url.fragment && !url.fragment->empty() &&
+                                !EqualsIgnoringAsciiCase(*url.fragment, u"top");
       if (found.otherCase) {
-        warn(WarningKind::kMissingOnServer,
-             url.path + u": " + *found.otherCase + u" しかありません (大文字・小文字が違います)");
+        warn(WarningKind::kMissingOnServer, shown(url.path) + u": " + shown(*found.otherCase) +
+                                                u" しかありません (大文字・小文字が違います)");
       } else if (found.brokenLink == BrokenLink::kDangling) {
         warn(WarningKind::kMissingOnServer,
-             url.path + u" は、リンク先の無いシンボリックリンクです");
+             shown(url.path) + u" は、リンク先の無いシンボリックリンクです");
       } else if (found.brokenLink == BrokenLink::kLoop) {
         warn(WarningKind::kMissingOnServer,
-             url.path + u" は、循環するシンボリックリンクです (リンク先がありません)");
+             shown(url.path) + u" は、循環するシンボリックリンクです (リンク先がありません)");
       } else if (!found.found) {
-        warn(WarningKind::kMissingOnServer, url.path + u" がありません");
-      } else {
-        fragment = url.fragment && !url.fragment->empty() &&
-                   !EqualsIgnoringAsciiCase(*url.fragment, u"top") && IsPagePath(url.path);
+        warn(WarningKind::kMissingOnServer, shown(url.path) + u" がありません");
+      } else if (found.isFolder) {
+        // A static server answers a folder with its index page; without one,
+        // with an error or a listing of its files.
+        const Text folder =
+            url.path.empty() || url.path.back() == u'/' ? url.path : url.path + u"/";
+        if (std::optional<Text> index = FolderIndexPage(site, folder)) {
+          if (withFragment) fragment = texts.Of(std::move(*index));
+        } else {
+          const Text name = folder.empty() && !fromRoot ? Text(u"./") : shown(folder);
+          Text names;
+          for (TextView page : kIndexPages) names += (names.empty() ? u"" : u"・") + Text(page);
+          warn(WarningKind::kMissingOnServer,
+               name + u" にインデックスページ (" + names + u") がありません");
+        }
+      } else if (withFragment && IsPagePath(url.path)) {
+        fragment = texts.Of(url.path);
       }
       break;
     }
@@ -118,7 +161,17 @@ bool JudgeLink(const Visit& v, TextPool& texts, std::vector<GroupedWarning>& out
 
 void JudgeCharset(const PageLinks& links, PageDecoding decoding, TextPool& texts,
                   std::vector<GroupedWarning>& out) {
+  if (links.undeclaredUtf8) {
+    out.push_back({0, WarningKind::kCharset, texts.Of(Text()),
+                   texts.Of(u"文字コード (charset) の指定がありません。中身が UTF-8 なので "
+                            u"UTF-8 として読みました")});
+    return;
+  }
   if (!links.declaredCharset) return;
+  // A page of ASCII alone reads the same in any of them; a byte-order mark
+  // is no ASCII, and it decides the reading.
+  const bool marked = decoding != PageDecoding::kUtf8Declared && decoding != PageDecoding::kCodePage;
+  if (links.onlyAscii && !marked) return;
   const Text& declared = *links.declaredCharset;
   const Text read = ReadingFamily(decoding);
   if (CharsetFamily(declared) == read) return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -47,6 +48,7 @@ class TextPool {
 struct FragmentTarget {
   std::size_t page = SIZE_MAX;  // its place in the walk's pages; SIZE_MAX: not one of them
   std::uint64_t hash = 0;       // of the fragment, as anchors are kept
+  const Text* path = nullptr;   // the page: the link's own, or its folder's index page
 };
 
 /// One link met on the walk over the pages and the style sheets they link.
@@ -59,15 +61,34 @@ struct Visit {
   bool judged;  // its page's reading holds its warnings already
   // Where a judged link's fragment is to be looked for.
   const FragmentTarget* fragmentTarget = nullptr;
+  // The address path at which the folder is served, "/" at both ends;
+  // null for "/".
+  const Text* servedAt = nullptr;
 };
 
 /// Into `out`, the warnings of one link that need no other page, their
-/// texts from `texts`. True when its fragment is still to be looked for in
-/// the page it names.
-bool JudgeLink(const Visit& v, TextPool& texts, std::vector<GroupedWarning>& out);
+/// texts from `texts`; `site` tells a folder's index page. When the link's
+/// fragment is still to be looked for, the page to look in (the one named,
+/// or the index page of the folder named), from `texts`; else null.
+const Text* JudgeLink(const Visit& v, SiteFiles& site, TextPool& texts,
+                      std::vector<GroupedWarning>& out);
+
+/// `path`, resolved from `link`, as the link writes it: from the server's
+/// root with its "/".
+Text ShownPath(const FoundLink& link, const Text& path, const Text* servedAt = nullptr);
+
+/// The names a server looks for, in this order, when a link names a folder.
+inline constexpr TextView kIndexPages[] = {u"index.html", u"index.htm", u"default.html",
+                                           u"default.htm"};
+
+/// The page a server answers a link to the folder `folder` with (folder-
+/// relative, empty or ending in "/"): the first of kIndexPages there, by its
+/// exact name. None when there is none.
+std::optional<Text> FolderIndexPage(SiteFiles& site, TextView folder);
 
 /// The warning of a page whose declared character set is not the one it was
-/// read in, if it is not.
+/// read in, where that changes its text, and of a page read as UTF-8 for
+/// it declares none.
 void JudgeCharset(const PageLinks& links, PageDecoding decoding, TextPool& texts,
                   std::vector<GroupedWarning>& out);
 

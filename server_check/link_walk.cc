@@ -61,7 +61,7 @@ bool IsSheet(const FoundLink& link, const ServerUrl& url, const SiteFiles::Looku
 void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
                const SiteAddress* address, PageReading& reading, PageLinksRoom* room = nullptr) {
   reading.decoding = page.decoding;
-  reading.links = ReadPageLinks(page.text, room);
+  reading.links = ReadPageLinksAsBrowser(page, site.SystemPath(name), room);
   reading.anchors = AnchorHashes(reading.links.anchors);
   const Text base = BaseOf(name, reading.links.base, address);
   const std::size_t count = reading.links.links.size();
@@ -86,11 +86,16 @@ void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
 }
 
 // Judges every link of a page read, on the reading thread.
-void JudgeLinks(const Text& name, PageReading& reading, TextPool& texts) {
+void JudgeLinks(const Text& name, PageReading& reading, SiteFiles& site, TextPool& texts,
+                const Text* servedAt) {
   std::vector<GroupedWarning>& warnings = reading.warnings.emplace();
   for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
-    const Visit v{name, reading.links.links[l], reading.urls[l], reading.found[l], false, false};
-    if (JudgeLink(v, texts, warnings)) reading.fragmentLinks.push_back(l);
+    const Visit v{name,  reading.links.links[l], reading.urls[l], reading.found[l],
+                  false, false,                  nullptr,         servedAt};
+    if (const Text* page = JudgeLink(v, site, texts, warnings)) {
+      reading.fragmentLinks.push_back(l);
+      reading.fragmentTargets.push_back({SIZE_MAX, 0, page});
+    }
   }
   JudgeCharset(reading.links, reading.decoding, texts, warnings);
   std::stable_sort(warnings.begin(), warnings.end(), ByLine);
@@ -146,7 +151,7 @@ LinkWalk::LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned 
                    const SiteAddress* site, LinkObserver* observer)
     : folder_(folder),
       pages_(pages),
-      address_(site ? std::optional<SiteAddress>(*site) : std::nullopt),
+      address_(site ? std::optional<SiteAddress>(SiteAddress{SiteAddressPath(site->path)}) : std::nullopt),
       observer_(observer),
       site_(folder),
       threads_(threads > 0 ? threads : HardwareThreads()),
@@ -169,14 +174,14 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
     }
     if (observer_) observer_->PageRead(name, reading);
     if (judgeAsRead_) {
-      JudgeLinks(name, reading, texts_);
+      JudgeLinks(name, reading, site_, texts_, ServedAt());
       // Found here rather than by the walk, which has every page to go
       // through on one thread.
-      for (std::size_t l : reading.fragmentLinks) {
-        const ServerUrl& url = reading.urls[l];
-        const auto it = pageIndex_.find(url.path);
-        reading.fragmentTargets.push_back(
-            {it != pageIndex_.end() ? it->second : SIZE_MAX, AnchorHash(*url.fragment)});
+      for (std::size_t f = 0; f < reading.fragmentLinks.size(); ++f) {
+        FragmentTarget& target = reading.fragmentTargets[f];
+        const auto it = pageIndex_.find(*target.path);
+        target.page = it != pageIndex_.end() ? it->second : SIZE_MAX;
+        target.hash = AnchorHash(*reading.urls[reading.fragmentLinks[f]].fragment);
       }
       KeepWalkedLinksOnly(reading);
     }
@@ -252,11 +257,12 @@ void LinkWalk::WalkRead(std::size_t i, PageReading& reading) {
     for (std::size_t f = 0; f < reading.fragmentLinks.size(); ++f) {
       const std::size_t l = reading.fragmentLinks[f];
       visit_({name, reading.links.links[l], reading.urls[l], reading.found[l], false, true,
-              &reading.fragmentTargets[f]});
+              &reading.fragmentTargets[f], ServedAt()});
     }
   } else {
     for (std::size_t l = 0; l < reading.links.links.size(); ++l) {
-      visit_({name, reading.links.links[l], reading.urls[l], reading.found[l], false, false});
+      visit_({name, reading.links.links[l], reading.urls[l], reading.found[l], false, false,
+              nullptr, ServedAt()});
     }
   }
   fileDone_(name, &reading);
@@ -360,7 +366,7 @@ void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, const Text&
     const ServerUrl url = ResolveServerUrl(base, path, link.value, Address());
     const SiteFiles::Lookup* found =
         url.kind == ServerUrl::Kind::kLocal ? &site_.Find(url.path) : nullptr;
-    const Visit visit{path, link, url, found, true, false};
+    const Visit visit{path, link, url, found, true, false, nullptr, ServedAt()};
     if (observer_) observer_->SheetLink(visit);
     visit_(visit);
     if (IsSheet(link, url, found)) nested(url.path, link);

@@ -111,6 +111,8 @@ class LinkWalk {
 
   /// The texts of the warnings made as pages are read, and of others.
   TextPool& texts() { return texts_; }
+  /// The folder's files, as the server finds them.
+  SiteFiles& site() { return site_; }
 
   /// Reads the page `name`: `page` when the caller loaded it, else from
   /// disk. A page that cannot be read, or whose reading does not fit in
@@ -141,6 +143,10 @@ class LinkWalk {
 
  private:
   const SiteAddress* Address() const { return address_ ? &*address_ : nullptr; }
+  // The address path of a site served below the server's root; null at "/".
+  const Text* ServedAt() const {
+    return address_ && address_->path != u"/" ? &address_->path : nullptr;
+  }
   // Walk for page `i` alone.
   void WalkRead(std::size_t i, PageReading& reading);
   // `pageFolder`: the folder of the page that links the sheet, whose link

@@ -19,6 +19,8 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include "platform/error.h"
+#include "platform/file_system.h"
 #include "server_check/style_urls.h"
 #include "server_check/url_attributes.h"
 
@@ -330,6 +332,7 @@ class PageReader {
       room = own_.get();
     }
     bytes_ = std::string_view(room, PutUtf8(pageText, room));
+    textSize_ = pageText.size();
     for (std::size_t at = 0; (at = bytes_.find('\n', at)) != std::string_view::npos; ++at) {
       newlines_.push_back(at);
     }
@@ -420,6 +423,8 @@ class PageReader {
     out.base = std::move(links_.base);
     out.declaredCharset = std::move(links_.declaredCharset);
     out.charsetLine = links_.charsetLine;
+    // UTF-8 is as long as the text only when every unit is below 0x80.
+    out.onlyAscii = bytes_.size() == textSize_;
     return out;
   }
 
@@ -508,6 +513,7 @@ class PageReader {
   }
 
   std::string_view bytes_;  // the page in UTF-8, as the parser reads it: in the room or own_
+  std::size_t textSize_ = 0;  // of the page as it came, in UTF-16 units
   std::unique_ptr<char[]> own_;
   std::vector<std::size_t> newlines_;  // the offsets of its line breaks
   std::vector<TagAttribute> attributes_;  // of the start tag at hand, kept from tag to tag
@@ -527,6 +533,26 @@ bool PageLinks::HasAnchor(TextView name) const {
 
 PageLinks ReadPageLinks(TextView pageText, PageLinksRoom* room) {
   return PageReader(pageText, room != nullptr ? room->scratch() : nullptr).Read();
+}
+
+PageLinks ReadPageLinksAsBrowser(const PageText& page, const Text& path, PageLinksRoom* room) {
+  PageLinks links = ReadPageLinks(page.text, room);
+  if (page.decoding != PageDecoding::kCodePage || links.onlyAscii || links.declaredCharset) {
+    return links;
+  }
+  std::optional<Text> utf8;
+  bool ascii = false;
+  try {
+    utf8 = Utf8InLineForm(ReadWholeFile(path), ascii);
+  } catch (const PlatformError&) {
+    return links;  // gone since: the reading there was stays
+  }
+  if (!utf8 || ascii) return links;
+  PageLinks asUtf8 = ReadPageLinks(*utf8, room);
+  // A declaration in bytes that the code page read otherwise: it counts.
+  if (asUtf8.declaredCharset) return links;
+  asUtf8.undeclaredUtf8 = true;
+  return asUtf8;
 }
 
 }  // namespace hlc

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/page_text.h"
 #include "platform/text.h"
 
 namespace hlc {
@@ -40,6 +41,10 @@ struct PageLinks {
   std::optional<Text> base;          // href of the first base element
   std::optional<Text> declaredCharset;
   int charsetLine = 0;
+  bool onlyAscii = false;  // every character of the text below 0x80
+  // Read as UTF-8, which the page's bytes are, for it declares no
+  // character set; page loading read it in the system's code page.
+  bool undeclaredUtf8 = false;
 
   bool HasAnchor(TextView name) const;
 };
@@ -77,5 +82,12 @@ class PageParseFailure : public std::exception {
 /// caller keeps one. Fails with PageParseFailure when the parser gives the
 /// page up, with std::bad_alloc when it runs out of memory.
 PageLinks ReadPageLinks(TextView pageText, PageLinksRoom* room = nullptr);
+
+/// ReadPageLinks for `page`, loaded from `path`, as a browser reads it: a
+/// page that declares no character set and whose bytes are UTF-8 (not
+/// ASCII alone) is read as UTF-8, from the file again, where page loading
+/// took the system's code page. Fails as ReadPageLinks does.
+PageLinks ReadPageLinksAsBrowser(const PageText& page, const Text& path,
+                                 PageLinksRoom* room = nullptr);
 
 }  // namespace hlc

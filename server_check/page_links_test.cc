@@ -299,6 +299,9 @@ TEST(ReadPageLinks, TrickyPages) {
        "1 src [src=] u2.gif source=0\n1 src [src=] u3.gif source=0\n"},
       {"<body><p><meta charset=utf-8><base href=sub/><p><img src=u4.gif>",
        "1 src [src=] u4.gif source=0\nbase sub/\ncharset utf-8 1\n"},
+      {"<style>@page { mso-footnote-separator:url(s.htm) }</style>"
+       "<p style=\"mso-x:url(m.gif); background:url(b.gif)\">",
+       "1 style [style=\"] b.gif source=2\n"},
       {"<p>no structure<a href=n1.htm>a</a><p><img src=n2.gif>",
        "1 href [href=] n1.htm source=0\n1 src [src=] n2.gif source=0\n"},
       {"<body><p><head><p><img src=h1.gif><body id=late>",

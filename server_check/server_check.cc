@@ -114,17 +114,19 @@ struct ServerCheckRun::State {
   }
 
   void OnVisit(const Visit& v) {
-    if (!v.judged && !JudgeLink(v, walk.texts(), sheetGroup)) return;
+    const Text* page =
+        v.judged ? v.fragmentTarget->path : JudgeLink(v, walk.site(), walk.texts(), sheetGroup);
+    if (page == nullptr) return;
     // A fragment into a page of the folder.
     const ServerUrl& url = v.url;
     const LinkWalk::AnchorAnswer answer =
-        v.fragmentTarget ? walk.HasAnchor(*v.fragmentTarget, url.path, *url.fragment)
-                         : walk.HasAnchor(url.path, *url.fragment);
+        v.fragmentTarget ? walk.HasAnchor(*v.fragmentTarget, *page, *url.fragment)
+                         : walk.HasAnchor(*page, *url.fragment);
     if (answer.found.value_or(answer.laterPage == SIZE_MAX)) return;
     TextPool& texts = walk.texts();
     fragments.push_back({groups.size(),
                          {v.link.line, WarningKind::kMissingFragment, texts.Of(v.link.value),
-                          texts.Of(url.path + u" に id・name が \"" + *url.fragment +
+                          texts.Of(ShownPath(v.link, *page, v.servedAt) + u" に id・name が \"" + *url.fragment +
                                    u"\" のものがありません")},
                          answer.laterPage, AnchorHash(*url.fragment)});
   }

@@ -74,15 +74,96 @@ TEST_F(ServerCheckTest, OneWarningOfEachKindInUtf8AndShiftJis) {
                 "index.html:8 2 file:///C:/site/a.htm | このパソコンの中の場所です (サーバーにはありません)",
                 "index.html:9 3 #nowhere | index.html に id・name が \"nowhere\" のものがありません",
                 "index.html:9 3 sjis.htm#gone | sjis.htm に id・name が \"gone\" のものがありません",
-                "index.html:10 4 写真.jpg | ②のリンク調査はこの書き方を読みません: SRC=\"",
+                "index.html:10 4 写真.jpg | 通常のリンク調査はこの書き方を読みません: SRC=\"",
                 "index.html:11 6 http://example.org/ | 外部リンク (調べていません)",
-                "css/site.css:1 4 ../img/logo.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
+                "css/site.css:1 4 ../img/logo.gif | 通常のリンク調査はスタイルシートのこの url() を読みません",
                 "css/site.css:2 1 Bg.gif | css/Bg.gif がありません",
-                "css/site.css:2 4 Bg.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
+                "css/site.css:2 4 Bg.gif | 通常のリンク調査はスタイルシートのこの url() を読みません",
                 "sjis.htm:1 5 utf-8 | charset=utf-8 と書かれていますが、Shift_JIS として読まれました",
-                "sjis.htm:2 4 写真.jpg | ②のリンク調査はこの書き方を読みません: src='",
+                "sjis.htm:2 4 写真.jpg | 通常のリンク調査はこの書き方を読みません: src='",
                 "sjis.htm:4 1 img/LOGO.gif | img/LOGO.gif: img/logo.gif しかありません (大文字・小文字が違います)",
-                "sjis.htm:4 4 img/logo.gif | ②のリンク調査はこの onmouseover の画像名を読みません",
+                "sjis.htm:4 4 img/logo.gif | 通常のリンク調査はこの onmouseover の画像名を読みません",
+            }));
+}
+
+// The reading of character sets: a warning only where the reading changes
+// the text, and UTF-8 where a page declares nothing and its bytes are UTF-8.
+TEST(ServerCheckCharsetTest, WarnsWhereTheReadingChangesTheText) {
+  const std::string undeclared =
+      "p.htm:0 5  | 文字コード (charset) の指定がありません。中身が UTF-8 なので UTF-8 として読みました";
+  struct Case {
+    const char* name;
+    std::string page;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"ASCII declared otherwise than read", "<meta charset=\"utf-8\"><a href=\"a.htm\">a</a>", {}},
+      {"Shift_JIS declared otherwise than read",
+       "<meta charset=\"utf-8\"><p>\x8F\xE3</p>",
+       {"p.htm:1 5 utf-8 | charset=utf-8 と書かれていますが、Shift_JIS として読まれました"}},
+      {"a byte-order mark decides over ASCII",
+       "\xEF\xBB\xBF<meta charset=\"shift_jis\"><p>a</p>",
+       {"p.htm:1 5 shift_jis | charset=shift_jis と書かれていますが、UTF-8 として読まれました"}},
+      {"UTF-8 that declares nothing: its link found",
+       "<p>\n<a href=\"erstiebegr\xC3\xBC\xC3\x9F" "ung.html\">x</a>\n<a href=\"gone.htm\">g</a>",
+       {undeclared, "p.htm:3 1 gone.htm | gone.htm がありません"}},
+      {"UTF-8 that declares Shift_JIS is read as declared",
+       "<meta charset=\"shift_jis\"><p>gr\xC3\xBC\xC3\x9F" "e</p>", {}},
+      {"ASCII that declares nothing", "<a href=\"a.htm\">a</a>", {}},
+      {"Shift_JIS that declares nothing", "<p>\x8E\xCA\x90\x5E</p><a href=\"a.htm\">a</a>", {}},
+  };
+  for (const Case& c : cases) {
+    TempFolder site;
+    site.Write("p.htm", c.page);
+    site.Write("a.htm", "a");
+    site.Write("erstiebegr\xC3\xBC\xC3\x9F" "ung.html", "x");
+    EXPECT_EQ(Rows(CheckForServer(site.text(), {u"p.htm"})), c.rows) << c.name;
+  }
+}
+
+// A link to a folder is answered with the folder's index page, found by
+// its exact name, and a fragment into the folder is looked for there.
+TEST(ServerCheckFolderTest, FolderLinksNeedTheirIndexPage) {
+  TempFolder site;
+  site.Write("sub/index.html", "<a id=\"x\"></a>");
+  site.Write("old/default.htm", "<a name=\"y\"></a>");
+  site.Write("plain/Index.html", "");
+  site.Write("odd/index.html/inner.htm", "");  // a folder of that name
+  site.MakeFolder("empty");
+  site.Write("p.htm",
+             "<a href=\"sub/\">1</a><a href=\"sub\">2</a><a href=\"/sub/\">3</a>\n"
+             "<a href=\"old/\">4</a><a href=\"old/#y\">5</a><a href=\"old/#x\">6</a>\n"
+             "<a href=\"sub/#x\">7</a><a href=\"sub/?q#z\">8</a><a href=\"/sub#z\">9</a>\n"
+             "<a href=\"plain/\">10</a><a href=\"empty\">11</a><a href=\"./\">12</a>\n"
+             "<a href=\"/\">13</a><a href=\"/empty/\">14</a><a href=\"odd/\">15</a>\n");
+  const std::string none = " にインデックスページ (index.html・index.htm・default.html・default.htm) がありません";
+  EXPECT_EQ(Rows(CheckForServer(site.text(), {u"p.htm"})),
+            (std::vector<std::string>{
+                "p.htm:2 3 old/#x | old/default.htm に id・name が \"x\" のものがありません",
+                "p.htm:3 3 sub/?q#z | sub/index.html に id・name が \"z\" のものがありません",
+                "p.htm:3 3 /sub#z | /sub/index.html に id・name が \"z\" のものがありません",
+                "p.htm:4 1 plain/ | plain/" + none,
+                "p.htm:4 1 empty | empty/" + none,
+                "p.htm:4 1 ./ | ./" + none,
+                "p.htm:5 1 / | /" + none,
+                "p.htm:5 1 /empty/ | /empty/" + none,
+                "p.htm:5 1 odd/ | odd/" + none,
+            }));
+}
+
+// Targets and the paths in their details as the page writes them.
+TEST(ServerCheckFolderTest, PathsFromTheRootKeepTheirSlash) {
+  TempFolder site;
+  site.Write("img/logo.gif", "GIF");
+  site.Write("q.htm", "<a id=\"a\"></a>");
+  site.Write("p.htm",
+             "<img src=\"/img/Logo.gif\"><img src=\" /img/none.gif\"><a href=\"/q.htm#b\">q</a>\n"
+             "<img src=\"img/none.gif\">\n");
+  EXPECT_EQ(Rows(CheckForServer(site.text(), {u"p.htm"})),
+            (std::vector<std::string>{
+                "p.htm:1 1 /img/Logo.gif | /img/Logo.gif: /img/logo.gif しかありません (大文字・小文字が違います)",
+                "p.htm:1 1  /img/none.gif | /img/none.gif がありません",
+                "p.htm:1 3 /q.htm#b | /q.htm に id・name が \"b\" のものがありません",
+                "p.htm:2 1 img/none.gif | img/none.gif がありません",
             }));
 }
 

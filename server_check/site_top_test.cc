@@ -68,11 +68,11 @@ TEST_F(SiteTreeTest, EachLinkFromItsOwnPagesFolder) {
             (std::vector<std::string>{
                 "index.html:5 1 img/Missing.gif | img/Missing.gif がありません",
                 "about/index.html:3 2 ../../outside.gif | サイトの外を指しています",
-                "about/index.html:4 1 /img/none.gif | img/none.gif がありません",
-                "about/index.html:5 3 /index.html#gone | index.html に id・name が \"gone\" "
+                "about/index.html:4 1 /img/none.gif | /img/none.gif がありません",
+                "about/index.html:5 3 /index.html#gone | /index.html に id・name が \"gone\" "
                 "のものがありません",
-                "css/site.css:1 4 ../img/bg.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
-                "event/2015/june/index.html:3 1 /shop/img/y.gif | shop/img/y.gif がありません",
+                "css/site.css:1 4 ../img/bg.gif | 通常のリンク調査はスタイルシートのこの url() を読みません",
+                "event/2015/june/index.html:3 1 /shop/img/y.gif | /shop/img/y.gif がありません",
             }));
 }
 
@@ -92,10 +92,10 @@ TEST_F(SiteTreeTest, OneFolderAtItsPlaceUnderTheTop) {
   EXPECT_EQ(Rows(CheckForServer(about, {u"index.html"}, 1, {site_.text()})),
             (std::vector<std::string>{
                 "index.html:3 2 ../../outside.gif | サイトの外を指しています",
-                "index.html:4 1 /img/none.gif | img/none.gif がありません",
-                "index.html:5 3 /index.html#gone | index.html に id・name が \"gone\" "
+                "index.html:4 1 /img/none.gif | /img/none.gif がありません",
+                "index.html:5 3 /index.html#gone | /index.html に id・name が \"gone\" "
                 "のものがありません",
-                "../css/site.css:1 4 ../img/bg.gif | ②のリンク調査はスタイルシートのこの url() を読みません",
+                "../css/site.css:1 4 ../img/bg.gif | 通常のリンク調査はスタイルシートのこの url() を読みません",
             }));
   // Without a top, the folder is its own site, as it always was.
   EXPECT_EQ(Rows(CheckForServer(about, {u"index.html"}, 1)),
@@ -103,9 +103,9 @@ TEST_F(SiteTreeTest, OneFolderAtItsPlaceUnderTheTop) {
                 "index.html:1 2 ../css/site.css | 調べるフォルダより上を指しています",
                 "index.html:2 2 ../img/logo.gif | 調べるフォルダより上を指しています",
                 "index.html:3 2 ../../outside.gif | 調べるフォルダより上を指しています",
-                "index.html:4 1 /img/none.gif | img/none.gif がありません",
+                "index.html:4 1 /img/none.gif | /img/none.gif がありません",
                 "index.html:5 2 ../index.html#here | 調べるフォルダより上を指しています",
-                "index.html:5 3 /index.html#gone | index.html に id・name が \"gone\" "
+                "index.html:5 3 /index.html#gone | /index.html に id・name が \"gone\" "
                 "のものがありません",
             }));
 }

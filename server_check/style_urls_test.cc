@@ -24,5 +24,28 @@ TEST(ReadStyleUrls, UrlsAndImportsWithTheirLines) {
                                             "13 url() [url(] w w.gif"}));
 }
 
+// Word writes its own properties beside the sheet's; no browser fetches
+// what they name.
+TEST(ReadStyleUrls, WordsOwnPropertiesAreNoLinks) {
+  struct Case {
+    const char16_t* css;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {u"@page Section1 { size: 595pt 842pt; mso-footnote-separator:url(\"p.files/sep.htm\") fs; }",
+       {}},
+      {u"@page { MSO-Endnote-Separator : url(p.files/esep.htm) es }", {}},
+      {u"p.x { mso-x: 1; background: url(bg.gif) }", {"1 url() [url(] bg.gif"}},
+      {u"a:hover { background:url(h.gif) } b { mso-bidi:url(m.gif) }", {"1 url() [url(] h.gif"}},
+      {u"/* c */ mso-list: url(l.gif); list-style-image: url(li.gif)", {"1 url() [url(] li.gif"}},
+      {u"x-mso-y: url(n.gif); mso: url(o.gif)",
+       {"1 url() [url(] n.gif", "1 url() [url(] o.gif"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows;
+    for (const FoundLink& l : ReadStyleUrls(c.css)) rows.push_back(Row(l));
+    EXPECT_EQ(rows, c.rows) << Utf8FromText(c.css);
+  }
+}
+
 }  // namespace
 }  // namespace hlc

@@ -125,7 +125,7 @@ TEST_F(SiteCheckTest, TheSitesListsAcrossItsFolders) {
   EXPECT_EQ(Warnings(report),
             (std::vector<std::string>{
                 "3 #gone | index.html に id・name が \"gone\" のものがありません <- index.html:6",
-                "1 /img/nope.gif | img/nope.gif がありません <- about/index.html:3",
+                "1 /img/nope.gif | /img/nope.gif がありません <- about/index.html:3",
                 "1 img/Missing.gif | img/Missing.gif がありません <- index.html:5 index.html:5 "
                 "index.html:7",
                 "1 上.gif | about/上.gif がありません <- about/sjis.htm:3",
@@ -170,7 +170,7 @@ TEST(SiteCheckAddressTest, ASitePathLeadsIntoTheTop) {
              "<img src=\"/shop/img/logo.gif\">\n"
              "<img src=\"/img/other.gif\">\n"
              "<a href=\"/shop/about/\">about</a>\n");
-  site.Write("about/index.htm", "<a href=\"/shop/\">top</a>\n");
+  site.Write("about/index.htm", "<a href=\"/shop/\">top</a> <img src=\"/shop/img/none.gif\">\n");
   site.Write("img/logo.gif", "GIF");
   site.Write("img/other.gif", "GIF");
   SiteOptions options;
@@ -179,12 +179,15 @@ TEST(SiteCheckAddressTest, ASitePathLeadsIntoTheTop) {
   options.serverCheck = true;
   const SiteReport report = CheckSite(options);
   EXPECT_EQ(Warnings(report),
-            (std::vector<std::string>{"2 /img/other.gif | サイトの外を指しています <- index.html:2"}));
+            (std::vector<std::string>{
+                "2 /img/other.gif | サイトの外を指しています <- index.html:2",
+                "1 /shop/img/none.gif | /shop/img/none.gif がありません <- about/index.htm:1"}));
   // The folder link uses the folder's index page.
   EXPECT_TRUE(report.unlinkedPages.empty()) << Utf8(report.unlinkedPages)[0];
   // "/shop/img/logo.gif" is there; "/img/other.gif" is not in the site, and
   // the picture of that name at the top is not used.
-  EXPECT_EQ(Missing(report), (std::vector<std::string>{"/img/other.gif <- index.html:2"}));
+  EXPECT_EQ(Missing(report), (std::vector<std::string>{"/img/other.gif <- index.html:2",
+                                                       "img/none.gif <- about/index.htm:1"}));
   EXPECT_EQ(Utf8(report.unreferencedFiles), (std::vector<std::string>{"img/other.gif"}));
 }
 

@@ -1,0 +1,198 @@
+#include "cli/site_report.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "analysis/parallel_pipeline.h"
+#include "cli/report.h"
+#include "platform/file_system.h"
+#include "server_check/warning_text.h"
+
+namespace hlc::cli {
+namespace {
+
+// A row for the reader: a listed name's "\" byte shows as "\".
+std::string Printed(TextView text) { return Utf8FromText(ShownName(text)); }
+
+// A target shows at most this many rows of places.
+constexpr std::size_t kMaxRows = 20;
+
+std::vector<WarningUse> WarningUses(const std::vector<SiteLinkUse>& uses) {
+  std::vector<WarningUse> out;
+  out.reserve(uses.size());
+  for (const SiteLinkUse& use : uses) out.push_back({use.page, use.line});
+  return out;
+}
+
+// The rows of a JSON list of `count` items, each put after `out` by
+// `row(i, out)` and weighing `weight(i)`: blocks of about the same weight
+// are put together on `threads` threads and written in order. A large site
+// has tens of thousands of pages and targets, most names to encode.
+template <typename Row, typename Weight>
+void WriteJsonRows(std::ostream& out, std::size_t count, unsigned threads, Row row,
+                   Weight weight) {
+  out << '[';
+  if (count == 0) {
+    out << ']';
+    return;
+  }
+  static constexpr std::size_t kWeightPerBlock = 1024;
+  struct Block {
+    std::size_t from = 0, to = 0;
+    std::string text;
+  };
+  std::size_t next = 0;
+  ParallelPipeline<Block>(
+      2 * std::size_t{threads}, threads,
+      [&](FlowControl& flow) {
+        Block block;
+        if (next == count) {
+          flow.Stop();
+          return block;
+        }
+        block.from = next;
+        std::size_t weighed = 0;
+        while (next < count && weighed < kWeightPerBlock) weighed += weight(next++);
+        block.to = next;
+        return block;
+      },
+      [&](Block& block) {
+        for (std::size_t i = block.from; i < block.to; ++i) {
+          block.text += i == 0 ? "\n      " : ",\n      ";
+          row(i, block.text);
+        }
+      },
+      [&](Block& block) {
+        out.write(block.text.data(), static_cast<std::streamsize>(block.text.size()));
+      });
+  out << "\n    ]";
+}
+
+void WriteJsonTexts(std::ostream& out, const char* key, const std::vector<Text>& list,
+                    unsigned threads) {
+  out << "    \"" << key << "\": ";
+  WriteJsonRows(
+      out, list.size(), threads, [&](std::size_t i, std::string& to) { AppendJsonString(list[i], to); },
+      [](std::size_t) { return std::size_t{1}; });
+}
+
+void AppendJsonUses(const std::vector<SiteLinkUse>& uses, std::string& out) {
+  out += '[';
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    out += i ? ", {\"page\": " : "{\"page\": ";
+    AppendJsonString(uses[i].page, out);
+    out += ", \"line\": ";
+    out += std::to_string(uses[i].line);
+    out += '}';
+  }
+  out += ']';
+}
+
+void WritePlainList(std::ostream& out, const char* caption, const std::vector<Text>& list) {
+  out << '\n' << caption << " (" << list.size() << ")\n";
+  for (const Text& row : list) out << "  " << Printed(row) << '\n';
+}
+
+// Each target once with what is wrong with it and its places, as the one
+// folder's report shows them.
+void WritePlainServerWarnings(std::ostream& out, const std::vector<SiteWarningGroup>& groups) {
+  std::vector<TargetWarnings> warnings;
+  warnings.reserve(groups.size());
+  for (const SiteWarningGroup& g : groups) {
+    warnings.push_back({g.kind, g.target, g.detail, WarningUses(g.uses)});
+  }
+  out << Utf8FromText(WarningsByTargetText(warnings, kMaxRows));
+}
+
+}  // namespace
+
+void WriteSiteJson(const SiteReport& r, bool withServerCheck, std::ostream& out,
+                   unsigned threads) {
+  if (threads == 0) threads = HardwareThreads();
+  out << "{\n  \"site\": {\n";
+  out << "    \"top\": " << JsonString(r.top) << ",\n";
+  WriteJsonTexts(out, "folders", r.folders, threads), out << ",\n";
+  out << "    \"hiddenFoldersSkipped\": " << r.hiddenFoldersSkipped << ",\n";
+  WriteJsonTexts(out, "foldersOutside", r.foldersOutside, threads), out << ",\n";
+  WriteJsonTexts(out, "pages", r.pages, threads), out << ",\n";
+  out << "    \"stoppedShort\": " << (r.stoppedShort ? "true" : "false") << ",\n";
+  out << "    \"missingTargets\": ";
+  WriteJsonRows(
+      out, r.missingTargets.size(), threads,
+      [&](std::size_t i, std::string& to) {
+        const SiteMissingTarget& m = r.missingTargets[i];
+        to += "{\"target\": ";
+        AppendJsonString(m.target, to);
+        to += ", \"uses\": ";
+        AppendJsonUses(m.uses, to);
+        to += '}';
+      },
+      [&](std::size_t i) { return 1 + r.missingTargets[i].uses.size(); });
+  out << ",\n";
+  WriteJsonTexts(out, "unreferencedFiles", r.unreferencedFiles, threads), out << ",\n";
+  WriteJsonTexts(out, "unlinkedPages", r.unlinkedPages, threads), out << ",\n";
+  if (withServerCheck) {
+    out << "    \"serverWarnings\": ";
+    WriteJsonRows(
+        out, r.serverWarnings.size(), threads,
+        [&](std::size_t i, std::string& to) {
+          const SiteWarningGroup& w = r.serverWarnings[i];
+          to += "{\"kind\": ";
+          to += std::to_string(static_cast<int>(w.kind));
+          to += ", \"target\": ";
+          AppendJsonString(w.target, to);
+          to += ", \"detail\": ";
+          AppendJsonString(w.detail, to);
+          to += ", \"uses\": ";
+          AppendJsonUses(w.uses, to);
+          to += '}';
+        },
+        [&](std::size_t i) { return 1 + r.serverWarnings[i].uses.size(); });
+    out << ",\n";
+  }
+  WriteJsonTexts(out, "errors", r.errors, threads);
+  out << "\n  }\n}\n";
+}
+
+void WriteSitePlain(const SiteReport& r, const Text& sitePath, bool withServerCheck,
+                    std::ostream& out) {
+  out << "サイトの一番上のフォルダ: " << Printed(r.top) << '\n';
+  out << "アドレスのパス: " << Printed(sitePath) << '\n';
+  out << "フォルダ " << r.folders.size();
+  if (r.hiddenFoldersSkipped) out << " (隠しフォルダ " << r.hiddenFoldersSkipped << " は飛ばしました)";
+  out << "、ページ " << r.pages.size() << '\n';
+  if (!r.foldersOutside.empty()) {
+    out << "サイトの外のフォルダへのリンク " << r.foldersOutside.size() << " (たどっていません):\n";
+    for (const Text& link : r.foldersOutside) out << "  " << Printed(link) << '\n';
+  }
+  if (r.stoppedShort) out << "(ページが多すぎるため、途中までしか読んでいません)\n";
+
+  std::size_t places = 0;
+  for (const SiteMissingTarget& m : r.missingTargets) places += m.uses.size();
+  out << "\n不在ファイル (" << r.missingTargets.size() << " 件、" << places << " か所)\n";
+  Text text;
+  for (const SiteMissingTarget& m : r.missingTargets) {
+    text = u"  " + ShownName(m.target) + u"\n";
+    AppendPlaces(WarningUses(m.uses), u"    ", kMaxRows, text);
+    out << Utf8FromText(text);
+  }
+  WritePlainList(out, "どのページからもリンクされていないファイル", r.unreferencedFiles);
+  WritePlainList(out, "ほかのページからリンクされていないページ", r.unlinkedPages);
+  if (withServerCheck) WritePlainServerWarnings(out, r.serverWarnings);
+  if (!r.errors.empty()) WritePlainList(out, "読めなかったフォルダとページ", r.errors);
+}
+
+int SiteExitStatus(const SiteReport& r) {
+  if (!r.errors.empty() || r.stoppedShort || r.cancelled) return 2;
+  for (const SiteWarningGroup& w : r.serverWarnings) {
+    if (w.kind == WarningKind::kUnreadable) return 2;
+  }
+  if (!r.missingTargets.empty()) return 1;
+  for (const SiteWarningGroup& w : r.serverWarnings) {
+    if (BreaksOnServer(w.kind)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace hlc::cli

@@ -1,0 +1,62 @@
+#include "cli/site_runner.h"
+
+#include <new>
+#include <string>
+
+#include "cli/report.h"
+#include "cli/site_report.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+
+namespace hlc::cli {
+
+SiteReport RunSite(const Options& options) {
+  SiteOptions site;
+  site.top = options.folder ? AbsolutePath(*options.folder) : CurrentDirectory();
+  if (const Text why = FolderFailureText(site.top); !why.empty()) {
+    throw PlatformError(u"サイトの一番上のフォルダ " + ShownName(site.top) + u" を読めません。 " +
+                        why);
+  }
+  if (options.sitePath) site.sitePath = *options.sitePath;
+  site.mask = options.mask;
+  site.serverCheck = options.serverCheck;
+  site.threads = options.jobs;
+  return CheckSite(site);
+}
+
+int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
+             std::unique_ptr<Outcome>* keep) {
+  try {
+    auto report = std::make_shared<const SiteReport>(RunSite(options));
+    if (options.json) {
+      WriteSiteJson(*report, options.serverCheck, out, options.jobs);
+    } else {
+      WriteSitePlain(*report, options.sitePath.value_or(u"/"), options.serverCheck, out);
+    }
+    for (const Text& failure : report->errors) {
+      err << "htmllinkcheck-cli: " << Utf8FromText(ShownName(failure)) << '\n';
+    }
+    for (const SiteWarningGroup& w : report->serverWarnings) {
+      if (w.kind == WarningKind::kUnreadable) {
+        err << "htmllinkcheck-cli: " << Utf8FromText(ShownName(w.detail)) << '\n';
+      }
+    }
+    if (report->stoppedShort) {
+      err << "htmllinkcheck-cli: ページが多すぎるため、サイトの途中までしか読んでいません。\n";
+    }
+    const int status = SiteExitStatus(*report);
+    if (keep) {
+      *keep = std::make_unique<Outcome>();
+      (*keep)->siteReport = std::move(report);
+    }
+    return status;
+  } catch (const PlatformError& e) {
+    err << "htmllinkcheck-cli: " << e.what() << '\n';
+    return 2;
+  } catch (const std::bad_alloc&) {
+    err << "htmllinkcheck-cli: " << Utf8FromText(kOutOfMemoryMessage) << std::endl;
+    return 2;
+  }
+}
+
+}  // namespace hlc::cli
