@@ -3,9 +3,13 @@
 // opens, the trash button, cancelling, the progress, the CSV file, and the
 // ツール menu that opens it.
 #include <filesystem>
+#include <sstream>
 
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -20,6 +24,7 @@
 #include "app/window_tests.h"
 #include "cleanup/delete_request.h"
 #include "cleanup/site_top.h"
+#include "cli/site_runner.h"
 #include "server_check/server_check.h"
 
 namespace hlc::testing {
@@ -427,6 +432,39 @@ class SiteReportTest : public QObject {
       }
     }
     QVERIFY(places > 0);
+  }
+
+  // The JSON is the runner's for the same site, byte for byte.
+  void jsonIsTheRunnersSiteJson() {
+    TempFolder site;
+    WriteSite(site);
+    TempFolder out;
+    WindowOnFolder window(site);
+    SiteReportWindow& report = OpenOn(window, site.text());
+    QVERIFY(RunToEnd(report));
+    const Text file = out.Join("サイト.json");
+    window.saveChooser.answer = file;
+    report.SaveJsonButton->click();
+    QVERIFY(window.errors.messages.isEmpty());
+    QCOMPARE(window.saveChooser.filters.value(0), QString("JSON ファイル (*.json)"));
+    QFile saved(Q(file));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+
+    cli::Options options;
+    options.site = true;
+    options.json = true;
+    options.serverCheck = true;
+    options.folder = site.text();
+    std::ostringstream runner, errors;
+    cli::SiteMain(options, runner, errors, nullptr);
+    QCOMPARE(bytes, QByteArray::fromStdString(runner.str()));
+    // Read back: the lists of the report.
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object().value("site").toObject();
+    QCOMPARE(object.value("missingTargets").toArray().size(),
+             qsizetype(report.Report()->missingTargets.size()));
+    QCOMPARE(object.value("unreferencedFiles").toArray().size(),
+             qsizetype(report.Report()->unreferencedFiles.size()));
   }
 
   void csvFieldQuoting_data() {

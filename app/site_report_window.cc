@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <tuple>
 #include <new>
 
@@ -29,6 +30,7 @@
 #include "app/site_guard.h"
 #include "app/site_report_csv.h"
 #include "cleanup/delete_request.h"
+#include "cli/site_report.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "server_check/server_check.h"
@@ -147,9 +149,12 @@ SiteReportWindow::SiteReportWindow(SiteReportSeams seams, QWidget* parent)
   StatusText->setWordWrap(true);
   SaveCsvButton = new QPushButton(QStringLiteral("CSV で保存(&E)..."), this);
   SaveCsvButton->setObjectName(QStringLiteral("SaveCsvButton"));
+  SaveJsonButton = new QPushButton(QStringLiteral("JSON で保存(&J)..."), this);
+  SaveJsonButton->setObjectName(QStringLiteral("SaveJsonButton"));
   auto* closeButton = new QPushButton(QStringLiteral("閉じる"), this);
   bottom->addWidget(StatusText, 1);
   bottom->addWidget(SaveCsvButton);
+  bottom->addWidget(SaveJsonButton);
   bottom->addWidget(closeButton);
   layout->addLayout(bottom);
 
@@ -161,6 +166,8 @@ SiteReportWindow::SiteReportWindow(SiteReportSeams seams, QWidget* parent)
           [this] { RunReportingFailures([this] { TrashChecked(); }); });
   connect(SaveCsvButton, &QPushButton::clicked, this,
           [this] { RunReportingFailures([this] { AskSaveCsv(); }); });
+  connect(SaveJsonButton, &QPushButton::clicked, this,
+          [this] { RunReportingFailures([this] { AskSaveJson(); }); });
   connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
   progressTimer_.setInterval(kProgressIntervalMs);
   connect(&progressTimer_, &QTimer::timeout, this, &SiteReportWindow::ShowProgress);
@@ -228,6 +235,7 @@ void SiteReportWindow::SetRunning(bool running) {
   ServerCheckBox->setEnabled(!running);
   TrashButton->setEnabled(!running && report_ && !report_->unreferencedFiles.empty());
   SaveCsvButton->setEnabled(!running && report_ != nullptr);
+  SaveJsonButton->setEnabled(!running && report_ != nullptr);
 }
 
 void SiteReportWindow::UpdateTitles() {
@@ -425,12 +433,11 @@ void SiteReportWindow::OpenRow(QTreeView* view, const QModelIndex& index) {
   seams_.shell->Execute(this, u"explore", Quoted(path));
 }
 
-bool SiteReportWindow::SaveCsv(const Text& file) {
-  if (!report_) return false;
-  const std::string csv = SiteReportCsv(*report_, sizes_);
+bool SiteReportWindow::Write(const Text& file, const std::string& bytes) {
   QFile out(ToQString(file));
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
+      out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()) ||
       !out.flush()) {
     ShowErrorBox(QStringLiteral("「%1」に保存できませんでした。%2")
                      .arg(ShownQString(file), out.errorString()));
@@ -439,9 +446,31 @@ bool SiteReportWindow::SaveCsv(const Text& file) {
   return true;
 }
 
+bool SiteReportWindow::SaveCsv(const Text& file) {
+  if (!report_) return false;
+  return Write(file, SiteReportCsv(*report_, sizes_));
+}
+
+bool SiteReportWindow::SaveJson(const Text& file) {
+  if (!report_) return false;
+  std::ostringstream json;
+  cli::WriteSiteJson(*report_, options_.serverCheck, json);
+  return Write(file, json.str());
+}
+
+void SiteReportWindow::AskSaveJson() {
+  if (!report_) return;
+  const Text suggested = FullPath(u"site-report.json");
+  const std::optional<Text> file =
+      seams_.saveChooser->ChooseSaveFile(suggested, QStringLiteral("JSON ファイル (*.json)"));
+  if (file && SaveJson(*file)) {
+    StatusText->setText(QStringLiteral("「%1」に保存しました。").arg(ShownQString(*file)));
+  }
+}
+
 void SiteReportWindow::AskSaveCsv() {
   if (!report_) return;
-  const Text suggested = FullPath(u"") + PathSeparator() + u"site-report.csv";
+  const Text suggested = FullPath(u"site-report.csv");
   const std::optional<Text> file =
       seams_.saveChooser->ChooseSaveFile(suggested, QStringLiteral("CSV ファイル (*.csv)"));
   if (file && SaveCsv(*file)) {

@@ -4,11 +4,12 @@
 // report in tabs: the missing targets, the unreferenced files (which it can
 // move to the trash after the same question as ④), the pages that no page
 // links to, the server's warnings and what could not be read. The report can
-// be saved as CSV. The window owns its worker: closing it cancels the walk.
+// be saved as CSV and as the runner's JSON. The window owns its worker: closing it cancels the walk.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,8 @@ class SiteReportWindow : public QWidget {
   void ShowReport(std::shared_ptr<const SiteReport> report, std::vector<long long> sizes);
   /// Writes the report as CSV to `file`; false with a message when it cannot.
   bool SaveCsv(const Text& file);
+  /// Writes the report as the runner's --site --json does.
+  bool SaveJson(const Text& file);
   /// The checked unreferenced files to the trash, after the question.
   void TrashChecked();
 
@@ -92,6 +95,7 @@ class SiteReportWindow : public QWidget {
   QTreeView* ErrorsView;
   QPushButton* TrashButton;
   QPushButton* SaveCsvButton;
+  QPushButton* SaveJsonButton;
   QLabel* StatusText;
 
   MissingTargetsModel* MissingTargets() const { return missing_; }
@@ -118,6 +122,8 @@ class SiteReportWindow : public QWidget {
   void OpenRow(QTreeView* view, const QModelIndex& index);
   void BrowseTop();
   void AskSaveCsv();
+  void AskSaveJson();
+  bool Write(const Text& file, const std::string& bytes);
   bool MaySendCheckedFiles(const std::vector<ListItem>& entries);
   void ForgetTrashedFiles();
   Text FullPath(const Text& relative) const;
