@@ -25,6 +25,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/busy_step.h"
 #include "app/error_box.h"
 #include "app/qt_text.h"
 #include "app/site_guard.h"
@@ -546,6 +547,12 @@ void SiteReportWindow::ForgetTrashedFiles() {
 }
 
 void SiteReportWindow::closeEvent(QCloseEvent* event) {
+  // While the trash button's question reads the pages, a close request ends
+  // that reading, and nothing is moved; the window closes after it.
+  if (BusyStep::PutOffClose(this)) {
+    event->ignore();
+    return;
+  }
   // A walk in progress ends with the window; nothing of it is kept.
   if (Running()) {
     progress_->cancel = true;
