@@ -561,6 +561,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // The report window closes with this one, which ends the program.
+  if (siteWindow_) siteWindow_->close();
   QWidget::closeEvent(event);
 }
 

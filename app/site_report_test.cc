@@ -155,6 +155,26 @@ class SiteReportTest : public QObject {
     QCOMPARE(form.SiteWindow(), report);
   }
 
+  // The report window closes with the main window, whose closing then ends
+  // the program; a walk under way ends with it.
+  void closesWithTheMainWindow() {
+    TempFolder site;
+    for (int page = 0; page < 200; ++page) {
+      site.Write("d" + std::to_string(page % 8) + "/p" + std::to_string(page) + ".htm",
+                 "<img src=\"gone.gif\">");
+    }
+    WindowOnFolder window(site);
+    TForm1& form = *window.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    SiteReportWindow& report = OpenOn(window, site.text());
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    report.StartButton->click();
+    form.close();
+    QVERIFY(!form.isVisible());
+    QVERIFY(!report.isVisible());
+    QVERIFY(!report.Running());
+  }
+
   void showsTheSiteChecksReport() {
     TempFolder site;
     WriteSite(site);
