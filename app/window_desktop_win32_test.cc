@@ -258,14 +258,16 @@ class WindowDesktopWin32Test : public QObject {
   // of a sub-folder goes to the shell's delete and on to the trash, the
   // unchecked one stays.
   void siteReportTrashesTheCheckedFileWine() {
+    // Wine sets its trash up once for the process: ④'s test before has
+    // used it, so it stays, and only what this test adds is looked at.
     const QString trash = WineDrivePath(qgetenv("XDG_DATA_HOME")) + "/Trash";
     QVERIFY2(!qgetenv("XDG_DATA_HOME").isEmpty(), "XDG_DATA_HOME is not set");
-    QDir(trash).removeRecursively();
+    const QStringList before = QDir(trash + "/files").entryList(QDir::Files | QDir::NoDotAndDotDot);
     TempFolder site;
     site.Write("index.htm", "<a href=\"sub/a.htm\">a</a>");
     site.Write("sub/a.htm", "<img src=\"../logo.gif\">");
     site.Write("logo.gif", "GIF logo");
-    site.Write("sub/写真.gif", "GIF photo");
+    site.Write("sub/サイトの写真.gif", "GIF photo");
     site.Write("sub/b.png", "PNG b");
     RealWindow window(site.path());
     TForm1& form = *window.form;
@@ -276,7 +278,7 @@ class WindowDesktopWin32Test : public QObject {
     report.StartButton->click();
     QVERIFY(finished.wait(60000) || finished.count() > 0);
     const std::vector<Text>& files = report.Report()->unreferencedFiles;
-    const auto photo = std::find(files.begin(), files.end(), u"sub/写真.gif");
+    const auto photo = std::find(files.begin(), files.end(), u"sub/サイトの写真.gif");
     QVERIFY(photo != files.end());
     QVERIFY(std::find(files.begin(), files.end(), u"sub/b.png") != files.end());
     report.UnreferencedFiles()->SetChecked(static_cast<int>(photo - files.begin()), true);
@@ -288,11 +290,12 @@ class WindowDesktopWin32Test : public QObject {
       answered = answerer.Answered();
     }
     QCOMPARE(answered.size(), 1);  // the shell asked, once
-    QVERIFY(!fs::exists(site.path() / u8"sub/写真.gif"));
+    QVERIFY(!fs::exists(site.path() / u8"sub/サイトの写真.gif"));
     QVERIFY(fs::exists(site.path() / "sub/b.png"));
     QVERIFY(fs::exists(site.path() / "logo.gif"));
-    QCOMPARE(QDir(trash + "/files").entryList(QDir::Files | QDir::NoDotAndDotDot),
-             QStringList({"写真.gif"}));
+    QStringList added = QDir(trash + "/files").entryList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& old : before) added.removeOne(old);
+    QCOMPARE(added, QStringList({"サイトの写真.gif"}));
     QVERIFY(window.errors.messages.isEmpty());
   }
 };
