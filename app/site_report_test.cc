@@ -138,6 +138,9 @@ class SiteReportTest : public QObject {
     TForm1& form = *window.form;
     DoubleClickRow(form.DirectoryListBox1, RowOf(*form.DirectoryListBox1, site.Join("sub")));
     QCOMPARE(Q(form.TargetFolder), Q(site.Join("sub")));
+    // The shortcut belongs to the window, which must be the active one.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     SiteReportWindow* report = form.SiteWindow();
     QVERIFY(report);
