@@ -261,6 +261,23 @@ class SiteReportTest : public QObject {
     QCOMPARE(missing->rowCount(), 0);
   }
 
+  void browseButtonPutsThePickedFolderAsTheTop() {
+    TempFolder site;
+    WriteSite(site);
+    WindowOnFolder window(site);
+    SiteReportWindow& report = OpenOn(window, site.text());
+    window.folderChooser.answer = site.Join("sub");
+    report.BrowseButton->click();
+    QCOMPARE(Q(window.folderChooser.starts.back()), Q(site.text()));
+    QCOMPARE(report.TopEdit->text(), Q(site.Join("sub")));
+    window.folderChooser.answer.reset();  // cancelled: the top stays
+    report.BrowseButton->click();
+    QCOMPARE(report.TopEdit->text(), Q(site.Join("sub")));
+    QVERIFY(RunToEnd(report));
+    QCOMPARE(Q(report.Report()->top), Q(site.Join("sub")));
+    QCOMPARE(report.Report()->pages, std::vector<Text>({u"a.htm"}));
+  }
+
   void doubleClickOpensThePageOrTheTargetsFolder() {
     TempFolder site;
     WriteSite(site);
@@ -457,13 +474,23 @@ class SiteReportTest : public QObject {
     QVERIFY(places > 0);
   }
 
-  // The JSON is the runner's for the same site, byte for byte.
+  // The JSON is the runner's for the same site, byte for byte, also for a
+  // site served below the server's root, whose links from the root the
+  // site path decides.
+  void jsonIsTheRunnersSiteJson_data() {
+    QTest::addColumn<QString>("sitePath");
+    QTest::newRow("served at the root") << "/";
+    QTest::newRow("served below it") << "/~me/";
+  }
   void jsonIsTheRunnersSiteJson() {
+    QFETCH(QString, sitePath);
     TempFolder site;
     WriteSite(site);
+    site.Write("rooted.htm", "<img src=\"/~me/img/pic.gif\"><img src=\"/img/pic.gif\">\n");
     TempFolder out;
     WindowOnFolder window(site);
     SiteReportWindow& report = OpenOn(window, site.text());
+    report.SitePathEdit->setText(sitePath);
     QVERIFY(RunToEnd(report));
     const Text file = out.Join("サイト.json");
     window.saveChooser.answer = file;
@@ -479,6 +506,7 @@ class SiteReportTest : public QObject {
     options.json = true;
     options.serverCheck = true;
     options.folder = site.text();
+    options.sitePath = ToText(sitePath);
     std::ostringstream runner, errors;
     cli::SiteMain(options, runner, errors, nullptr);
     QCOMPARE(bytes, QByteArray::fromStdString(runner.str()));
