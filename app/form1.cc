@@ -24,14 +24,18 @@
 #include <QWindow>
 
 #include "analysis/text_search.h"
+#include "app/about_box.h"
 #include "app/busy_step.h"
 #include "app/error_box.h"
 #include "app/missing_page_box.h"
 #include "app/pixel_icon.h"
+#include "app/program_files.h"
 #include "app/qt_text.h"
 #include "app/site_guard.h"
+#include "app/site_report_window.h"
 #include "app/trash_deleter.h"
 #include "cleanup/delete_request.h"
+#include "cleanup/site_top.h"
 #include "cleanup/unreferenced_files.h"
 #include "platform/file_system.h"
 #include "server_check/server_check.h"
@@ -111,7 +115,9 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
       shell_(seams.shell),
       missingPage_(seams.missingPage),
       recycleBin_(seams.recycleBin),
-      usedFiles_(seams.usedFiles) {
+      usedFiles_(seams.usedFiles),
+      folderChooser_(seams.folderChooser),
+      saveChooser_(seams.saveChooser) {
   RegisterPictures();
   setAcceptDrops(true);
   if (!shell_) {
@@ -130,28 +136,71 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
     usedFilesBox_ = std::make_unique<UsedFilesBox>(this);
     usedFiles_ = usedFilesBox_.get();
   }
+  if (!folderChooser_) {
+    folderDialog_ = std::make_unique<FolderDialog>(this);
+    folderChooser_ = folderDialog_.get();
+  }
+  if (!saveChooser_) {
+    saveDialog_ = std::make_unique<SaveFileDialog>(this);
+    saveChooser_ = saveDialog_.get();
+  }
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("HTMLリンクのチェック"));
   setWindowIcon(PixelIcon(QStringLiteral(":/icons/window_icon.xpm")));
   // No font of its own: the window's font is the application's (Application).
 
+  CreateMenu();
   view_ = new ClientView(kDesignSize, this);
   connect(view_, &ClientView::ClientResized, this, &TForm1::ApplyAnchors);
   settleTimer_.setSingleShot(true);
   settleTimer_.setInterval(kSettleIntervalMs);
   connect(&settleTimer_, &QTimer::timeout, this, &TForm1::CheckSettled);
-  resize(kDesignSize);
+  normalSize_ = WindowSizeFor(kDesignSize);
+  resize(normalSize_);
   CreateControls();
   BindEvents();
   SetTabOrder();
   FileListBox3->setFocus();
 }
 
-TForm1::~TForm1() = default;
+// The report window goes first: it holds this window's shell, boxes and bin.
+TForm1::~TForm1() { delete siteWindow_; }
 
 void TForm1::Place(QWidget* control, const QRect& design, Anchor anchor) {
   control->setGeometry(design);
   placements_.push_back({control, design, anchor});
+}
+
+void TForm1::CreateMenu() {
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  // In the window on every desktop, so that the client area stands where the
+  // window's size allows for it.
+  MainMenu1->setNativeMenuBar(false);
+  auto entry = [this](QMenu* menu, const char* name, const char* caption) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromUtf8(name));
+    return action;
+  };
+  QMenu* file = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
+  file->setObjectName(QStringLiteral("FileMenu"));
+  MenuOpenFolder = entry(file, "MenuOpenFolder", "フォルダを選ぶ(&O)...");
+  file->addSeparator();
+  MenuExit = entry(file, "MenuExit", "終了(&X)");
+  QMenu* tools = MainMenu1->addMenu(QStringLiteral("ツール(&T)"));
+  tools->setObjectName(QStringLiteral("ToolsMenu"));
+  MenuCheckSite = entry(tools, "MenuCheckSite", "サイト全体を調べる(&S)...");
+  MenuCheckSite->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  MenuServerCheck = entry(tools, "MenuServerCheck", "サーバーから見た確認(&V)");
+  QMenu* help = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
+  help->setObjectName(QStringLiteral("HelpMenu"));
+  MenuUsage = entry(help, "MenuUsage", "使い方(&U)");
+  help->addSeparator();
+  MenuAbout = entry(help, "MenuAbout", "バージョン情報(&A)");
+}
+
+QSize TForm1::WindowSizeFor(QSize client) const {
+  return client + QSize(0, MainMenu1->sizeHint().height());
 }
 
 void TForm1::CreateControls() {
@@ -292,6 +341,12 @@ void TForm1::BindEvents() {
   Bind(ListBox6, &ListBox::DblClick, &TForm1::ListBox6DblClick);
   Bind(ListBox7, &ListBox::DblClick, &TForm1::ListBox7DblClick);
   Bind(ListBox8, &ListBox::DblClick, &TForm1::ListBox8DblClick);
+  Bind(MenuOpenFolder, &QAction::triggered, &TForm1::MenuOpenFolderClick);
+  Bind(MenuExit, &QAction::triggered, &TForm1::MenuExitClick);
+  Bind(MenuCheckSite, &QAction::triggered, &TForm1::MenuCheckSiteClick);
+  Bind(MenuServerCheck, &QAction::triggered, &TForm1::MenuServerCheckClick);
+  Bind(MenuUsage, &QAction::triggered, &TForm1::MenuUsageClick);
+  Bind(MenuAbout, &QAction::triggered, &TForm1::MenuAboutClick);
 }
 
 void TForm1::SetTabOrder() {
@@ -347,7 +402,9 @@ void TForm1::moveEvent(QMoveEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  view_->setGeometry(rect());
+  const int menu = MainMenu1->sizeHint().height();
+  MainMenu1->setGeometry(0, 0, width(), menu);
+  view_->setGeometry(0, menu, width(), std::max(0, height() - menu));
   if (event->spontaneous()) {
     reportedSinceFit_ = true;
     if (settling_) settleTimer_.start();
@@ -385,15 +442,18 @@ void TForm1::FitToScreen(bool place) {
   const QRect area = screen->availableGeometry();
   const QMargins frame = FrameMargins();
   fittedFrame_ = frame;
-  normalSize_ = FittedClientSize(kDesignSize, area.size().shrunkBy(frame),
-                                 view_->ScrollBarExtent());
+  // The menu bar takes its height from the room; the client area gets the rest.
+  const QSize menu = WindowSizeFor(QSize(0, 0));
+  normalSize_ = WindowSizeFor(FittedClientSize(kDesignSize, area.size().shrunkBy(frame) - menu,
+                                               view_->ScrollBarExtent()));
   if (SizedBySystem(windowState())) return;  // restoring brings the new size
   // Opened where the system likes, unless that leaves part of the frame (the
   // title bar above all) off the screen. A window that scrolls is as large as
   // the screen allows, so the system's choice has no room to be right.
   const QRect shown = ShownGeometry();
   const QRect frameRect = QRect(shown.topLeft(), normalSize_).marginsAdded(frame);
-  const bool keepPlace = !place || (normalSize_ == kDesignSize && area.contains(frameRect));
+  const bool keepPlace =
+      !place || (normalSize_ == WindowSizeFor(kDesignSize) && area.contains(frameRect));
   QRect fitted(shown.topLeft(), normalSize_);
   if (!keepPlace) {
     const QPoint corner(
@@ -501,6 +561,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // The report window closes with this one, which ends the program.
+  if (siteWindow_) siteWindow_->close();
   QWidget::closeEvent(event);
 }
 
@@ -704,5 +766,49 @@ void TForm1::ListBox5DblClick(QObject*) { OpenListedEntry(*ListBox5); }
 void TForm1::ListBox6DblClick(QObject*) { OpenListedEntry(*ListBox6); }
 void TForm1::ListBox7DblClick(QObject*) { OpenListedEntry(*ListBox7); }
 void TForm1::ListBox8DblClick(QObject*) { OpenListedEntry(*ListBox8); }
+
+// --- The menu ------------------------------------------------------------
+
+// The picked folder goes the way of a folder named on the command line.
+void TForm1::MenuOpenFolderClick(QObject*) {
+  const std::optional<Text> folder = folderChooser_->ChooseFolder(TargetFolder);
+  if (folder) OpenFolder(*folder);
+}
+
+void TForm1::MenuExitClick(QObject*) { close(); }
+
+// One report window, beside this one; it keeps its report while it is open.
+SiteReportWindow* TForm1::ShowSiteWindow() {
+  if (!siteWindow_) {
+    siteWindow_ = new SiteReportWindow(
+        SiteReportSeams{shell_, folderChooser_, saveChooser_, usedFiles_, recycleBin_}, this);
+  }
+  siteWindow_->show();
+  siteWindow_->raise();
+  siteWindow_->activateWindow();
+  return siteWindow_;
+}
+
+// The top proposed is the one that ④'s question reads the pages from.
+void TForm1::MenuCheckSiteClick(QObject*) {
+  SiteReportWindow* window = ShowSiteWindow();
+  if (!window->Running()) window->SetTop(FindSiteTop(TargetFolder));
+}
+
+// The pages of the folder, selected or not, as ④'s question reads them.
+void TForm1::MenuServerCheckClick(QObject*) {
+  ShowSiteWindow()->StartServerCheck(TargetFolder, FileListBox1->Items());
+}
+
+void TForm1::MenuUsageClick(QObject*) {
+  const QString readMe = ReadMePath();
+  if (readMe.isEmpty()) {
+    ShowErrorBox(QStringLiteral("使い方の説明 (README-ja.txt) がプログラムと一緒に見つかりません。"));
+    return;
+  }
+  shell_->Execute(this, u"OPEN", Quoted(ToText(QDir::toNativeSeparators(readMe))));
+}
+
+void TForm1::MenuAboutClick(QObject*) { (new AboutBox(this))->open(); }
 
 }  // namespace hlc

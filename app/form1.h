@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +19,7 @@
 #include "app/directory_list_box.h"
 #include "app/drive_combo_box.h"
 #include "app/file_list_box.h"
+#include "app/folder_chooser.h"
 #include "app/list_box.h"
 #include "app/shell.h"
 #include "app/used_files_box.h"
@@ -32,7 +34,11 @@ struct FormSeams {
   MissingPageNotice* missingPage = nullptr;
   RecycleBin* recycleBin = nullptr;
   UsedFilesQuestion* usedFiles = nullptr;
+  FolderChooser* folderChooser = nullptr;
+  SaveFileChooser* saveChooser = nullptr;
 };
+
+class SiteReportWindow;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -47,6 +53,10 @@ class TForm1 : public QWidget {
   /// The client area: the controls stand on its client in the layout's
   /// coordinates; it scrolls where the screen cannot hold the layout.
   ClientView* View() const { return view_; }
+  /// The window's size for a client area of `client`: the menu bar above it.
+  QSize WindowSizeFor(QSize client) const;
+  /// The site report window, once the ツール menu has opened it.
+  SiteReportWindow* SiteWindow() const { return siteWindow_; }
 
   /// True from the first show until the window manager has put the window
   /// where it was fitted (or a bounded number of attempts has passed); after
@@ -93,6 +103,15 @@ class TForm1 : public QWidget {
   QLabel* Label9;
   QLabel* Label10;
 
+  // The menu bar above the client area, and its entries.
+  QMenuBar* MainMenu1;
+  QAction* MenuOpenFolder;   // ファイル > フォルダを選ぶ...
+  QAction* MenuExit;         // ファイル > 終了
+  QAction* MenuCheckSite;    // ツール > サイト全体を調べる...
+  QAction* MenuServerCheck;  // ツール > サーバーから見た確認
+  QAction* MenuUsage;        // ヘルプ > 使い方
+  QAction* MenuAbout;        // ヘルプ > バージョン情報
+
   // Event handlers; each takes the control (or the window) that raised it.
   void FormShow(QObject* Sender);
   void BitBtn5Click(QObject* Sender);
@@ -116,6 +135,12 @@ class TForm1 : public QWidget {
   void ListBox6DblClick(QObject* Sender);
   void ListBox7DblClick(QObject* Sender);
   void ListBox8DblClick(QObject* Sender);
+  void MenuOpenFolderClick(QObject* Sender);
+  void MenuExitClick(QObject* Sender);
+  void MenuCheckSiteClick(QObject* Sender);
+  void MenuServerCheckClick(QObject* Sender);
+  void MenuUsageClick(QObject* Sender);
+  void MenuAboutClick(QObject* Sender);
 
   /// The link check over the selected pages of FileListBox1.
   void CheckSelectedPages();
@@ -147,6 +172,7 @@ class TForm1 : public QWidget {
     Anchor anchor;
   };
 
+  void CreateMenu();
   void CreateControls();
   void BindEvents();
   void SetTabOrder();
@@ -175,18 +201,24 @@ class TForm1 : public QWidget {
   void RunMaskButton(const Text& mask);
   void OpenListedEntry(const ListBox& list);
   bool MaySendSelectedFiles(const std::vector<ListItem>& entries);
+  SiteReportWindow* ShowSiteWindow();
 
   std::unique_ptr<Shell> systemShell_;
   std::unique_ptr<MissingPageNotice> missingPageBox_;
   std::unique_ptr<RecycleBin> systemRecycleBin_;
   std::unique_ptr<UsedFilesQuestion> usedFilesBox_;
+  std::unique_ptr<FolderChooser> folderDialog_;
+  std::unique_ptr<SaveFileChooser> saveDialog_;
   Shell* shell_;
   MissingPageNotice* missingPage_;
   RecycleBin* recycleBin_;
   UsedFilesQuestion* usedFiles_;
+  FolderChooser* folderChooser_;
+  SaveFileChooser* saveChooser_;
+  SiteReportWindow* siteWindow_ = nullptr;
   std::vector<Placement> placements_;
   ClientView* view_;
-  QSize normalSize_{kDesignWidth, kDesignHeight};
+  QSize normalSize_;
   QMargins fittedFrame_;
   QMetaObject::Connection screenArea_;
   bool shown_ = false;

@@ -87,7 +87,10 @@ class Form1Test : public QObject {
     TForm1& form = *window.form;
     QCOMPARE(form.objectName(), QString("Form1"));
     QCOMPARE(form.windowTitle(), QString("HTMLリンクのチェック"));
-    QCOMPARE(form.size(), QSize(1483, 777));
+    // The client area below the menu bar has the layout's size.
+    QCOMPARE(form.View()->size(), QSize(1483, 777));
+    QCOMPARE(form.View()->pos(), QPoint(0, form.MainMenu1->height()));
+    QCOMPARE(form.size(), QSize(1483, 777 + form.MainMenu1->height()));
     QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(form.windowIcon().availableSizes().contains(QSize(32, 32)));
@@ -296,9 +299,9 @@ class Form1Test : public QObject {
     TForm1& form = *window.form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.setWindowState(Qt::WindowMaximized);
-    QTRY_VERIFY(form.size() != QSize(1483, 777));
-    const int width = form.width();
-    const int height = form.height();
+    QTRY_VERIFY(form.View()->size() != QSize(1483, 777));
+    const int width = form.View()->width();
+    const int height = form.View()->height();
     if (form.screen()->availableGeometry().height() > 900) {
       QVERIFY(width > 1483 && height > 777);
     }
@@ -320,7 +323,7 @@ class Form1Test : public QObject {
     QCOMPARE(form.Label5->geometry(), centred(QRect(1285, 69, form.Label5->width(), 12)));
 
     form.setWindowState(Qt::WindowNoState);
-    QTRY_COMPARE(form.size(), QSize(1483, 777));
+    QTRY_COMPARE(form.View()->size(), QSize(1483, 777));
     QCOMPARE(form.BitBtn5->geometry(), QRect(486, 2, 280, 40));
     QCOMPARE(form.FileListBox1->geometry(), QRect(8, 632, 249, 137));
   }
@@ -329,7 +332,8 @@ class Form1Test : public QObject {
     TempFolder site;
     WindowOnFolder window(site);
     window.form->resize(1000, 500);
-    QTRY_COMPARE(window.form->size(), QSize(1483, 777));
+    QTRY_COMPARE(window.form->View()->size(), QSize(1483, 777));
+    QCOMPARE(window.form->size(), window.form->WindowSizeFor(QSize(1483, 777)));
     QCOMPARE(window.form->ListBox2->geometry(), QRect(772, 515, 272, 255));
   }
 

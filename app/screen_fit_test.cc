@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
 #include <QTest>
@@ -45,10 +46,12 @@ QList<QWidget*> VisibleControls(const TForm1& form) {
 // before the window manager had put its own around the window.
 QRect Frame(const TForm1& form) { return form.windowHandle()->frameGeometry(); }
 
+// The menu bar takes its part of the room above the client area.
 bool ScreenHoldsTheLayout(const TForm1& form) {
   const QSize room = form.screen()->availableGeometry().size().shrunkBy(
       form.windowHandle()->frameMargins());
-  return room.width() >= kLayout.width() && room.height() >= kLayout.height();
+  const QSize window = form.WindowSizeFor(kLayout);
+  return room.width() >= window.width() && room.height() >= window.height();
 }
 
 // In view as far as the view is large enough: whole, or across the view's
@@ -93,7 +96,8 @@ void CheckFit(TForm1& form) {
   const QWidget* client = view->Client();
   const bool holds = ScreenHoldsTheLayout(form);
   if (holds) {
-    QTRY_COMPARE(form.size(), kLayout);
+    QTRY_COMPARE(form.View()->size(), kLayout);
+    QCOMPARE(form.size(), form.WindowSizeFor(kLayout));
   } else {
     QTRY_VERIFY2(Frame(form).width() >= area.width() - 1 ||
                      view->viewport()->width() >= kLayout.width(),
@@ -354,6 +358,30 @@ class ScreenFitTest : public QObject {
     form.setWindowState(Qt::WindowNoState);
     QTRY_COMPARE(form.size(), normal);
     CheckNoOverlap(form);
+  }
+
+  // The menu bar stands whole above the client area, its three menus in one
+  // row, whether the client area scrolls or not.
+  void menuBarStandsAboveTheClient_data() { ScreenRows(); }
+  void menuBarStandsAboveTheClient() {
+    QFETCH(QString, screen);
+    TempFolder site;
+    WindowOnFolder window(site, nullptr, Screen(screen));
+    TForm1& form = *window.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    CheckFit(form);
+    const QMenuBar* menu = form.MainMenu1;
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->geometry(), QRect(0, 0, form.width(), menu->sizeHint().height()));
+    QCOMPARE(form.View()->geometry(),
+             QRect(0, menu->height(), form.width(), form.height() - menu->height()));
+    const QList<QAction*> menus = menu->actions();
+    QCOMPARE(menus.size(), 3);
+    for (QAction* entry : menus) {
+      const QRect at = menu->actionGeometry(entry);
+      QVERIFY2(menu->rect().contains(at), qPrintable(entry->text()));
+      QCOMPARE(at.top(), menu->actionGeometry(menus[0]).top());
+    }
   }
 
   void movingToAnotherScreenDecidesAnew() {

@@ -7,6 +7,7 @@
 // (both as Unix paths, as Wine's drive Z: shows them).
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -22,9 +23,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/application.h"
+#include "app/site_report_window.h"
 #include "app/window_tests.h"
 
 namespace hlc::testing {
@@ -247,6 +251,51 @@ class WindowDesktopWin32Test : public QObject {
     // The file list follows the disk; the listing keeps its entries.
     QCOMPARE(Rows(*form.FileListBox3), QStringList({"b.png", "index.htm", "logo.gif"}));
     QCOMPARE(Rows(*form.ListBox3), QStringList({"b.png", "写真.gif"}));
+    QVERIFY(window.errors.messages.isEmpty());
+  }
+
+  // The site report's trash button, from the ツール menu: the checked file
+  // of a sub-folder goes to the shell's delete and on to the trash, the
+  // unchecked one stays.
+  void siteReportTrashesTheCheckedFileWine() {
+    // Wine sets its trash up once for the process: ④'s test before has
+    // used it, so it stays, and only what this test adds is looked at.
+    const QString trash = WineDrivePath(qgetenv("XDG_DATA_HOME")) + "/Trash";
+    QVERIFY2(!qgetenv("XDG_DATA_HOME").isEmpty(), "XDG_DATA_HOME is not set");
+    const QStringList before = QDir(trash + "/files").entryList(QDir::Files | QDir::NoDotAndDotDot);
+    TempFolder site;
+    site.Write("index.htm", "<a href=\"sub/a.htm\">a</a>");
+    site.Write("sub/a.htm", "<img src=\"../logo.gif\">");
+    site.Write("logo.gif", "GIF logo");
+    site.Write("sub/サイトの写真.gif", "GIF photo");
+    site.Write("sub/b.png", "PNG b");
+    RealWindow window(site.path());
+    TForm1& form = *window.form;
+    form.MenuCheckSite->trigger();
+    SiteReportWindow& report = *form.SiteWindow();
+    report.SetTop(site.text());
+    QSignalSpy finished(&report, &SiteReportWindow::Finished);
+    report.StartButton->click();
+    QVERIFY(finished.wait(60000) || finished.count() > 0);
+    const std::vector<Text>& files = report.Report()->unreferencedFiles;
+    const auto photo = std::find(files.begin(), files.end(), u"sub/サイトの写真.gif");
+    QVERIFY(photo != files.end());
+    QVERIFY(std::find(files.begin(), files.end(), u"sub/b.png") != files.end());
+    report.UnreferencedFiles()->SetChecked(static_cast<int>(photo - files.begin()), true);
+
+    QStringList answered;
+    {
+      ConfirmationAnswerer answerer;
+      report.TrashButton->click();
+      answered = answerer.Answered();
+    }
+    QCOMPARE(answered.size(), 1);  // the shell asked, once
+    QVERIFY(!fs::exists(site.path() / u8"sub/サイトの写真.gif"));
+    QVERIFY(fs::exists(site.path() / "sub/b.png"));
+    QVERIFY(fs::exists(site.path() / "logo.gif"));
+    QStringList added = QDir(trash + "/files").entryList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& old : before) added.removeOne(old);
+    QCOMPARE(added, QStringList({"サイトの写真.gif"}));
     QVERIFY(window.errors.messages.isEmpty());
   }
 };

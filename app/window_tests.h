@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include "app/error_box.h"
+#include "app/folder_chooser.h"
 #include "app/form1.h"
 #include "app/list_box.h"
 #include "app/offscreen_screen.h"
@@ -71,6 +73,31 @@ class AnsweringUsedFiles : public UsedFilesQuestion {
   std::vector<Text> questions;
 };
 
+/// Answers the folder dialog of the File menu: the folder it is given, or a
+/// cancel; keeps where each dialog would have started.
+class AnsweringFolderChooser : public FolderChooser {
+ public:
+  std::optional<Text> ChooseFolder(const Text& start) override {
+    starts.push_back(start);
+    return answer;
+  }
+  std::optional<Text> answer;  // nothing: the user cancels
+  std::vector<Text> starts;
+};
+
+/// Answers the save dialog of the report window with a file, or a cancel.
+class AnsweringSaveChooser : public SaveFileChooser {
+ public:
+  std::optional<Text> ChooseSaveFile(const Text& suggested, const QString& filter) override {
+    suggestions.push_back(suggested);
+    filters << filter;
+    return answer;
+  }
+  std::optional<Text> answer;
+  std::vector<Text> suggestions;
+  QStringList filters;
+};
+
 /// Records what would go to the error box while it lives.
 class ErrorBoxRecorder {
  public:
@@ -96,7 +123,8 @@ class WindowOnFolder {
   explicit WindowOnFolder(const std::filesystem::path& folder, RecycleBin* recycleBin = nullptr,
                           QScreen* screen = nullptr) {
     std::filesystem::current_path(folder);
-    form = std::make_unique<TForm1>(FormSeams{&shell, &notice, recycleBin, &usedFiles});
+    form = std::make_unique<TForm1>(
+        FormSeams{&shell, &notice, recycleBin, &usedFiles, &folderChooser, &saveChooser});
     if (screen) {  // centred on it, as systems place a new window
       form->setScreen(screen);
       const QRect area = screen->availableGeometry();
@@ -111,6 +139,8 @@ class WindowOnFolder {
   RecordingShell shell;
   RecordingNotice notice;
   AnsweringUsedFiles usedFiles;
+  AnsweringFolderChooser folderChooser;
+  AnsweringSaveChooser saveChooser;
   std::unique_ptr<TForm1> form;
 };
 

@@ -127,7 +127,8 @@ else
 fi
 expected=(/usr/bin/htmllinkcheck /usr/bin/htmllinkcheck-cli
           /usr/share/man/man1/htmllinkcheck.1.gz /usr/share/man/man1/htmllinkcheck-cli.1.gz
-          /usr/share/doc/htmllinkcheck/changelog.gz /usr/share/doc/htmllinkcheck/copyright)
+          /usr/share/doc/htmllinkcheck/changelog.gz /usr/share/doc/htmllinkcheck/copyright
+          /usr/share/doc/htmllinkcheck/README-ja.txt)
 for size in 16 24 32 48 64 128 256; do
   icon="/usr/share/icons/hicolor/${size}x${size}/apps/htmllinkcheck.png"
   expected+=("$icon")

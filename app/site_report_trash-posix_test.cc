@@ -1,0 +1,83 @@
+// The site report's trash button on the desktop's real trash (in a temporary
+// XDG_DATA_HOME): exactly the checked files go, each restorable, and leave
+// the list; the others stay where they were and in the list.
+#include <filesystem>
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+#include "app/answering_prompts.h"
+#include "app/site_report_window.h"
+#include "app/window_tests.h"
+#include "platform/trash_test_support.h"
+
+namespace hlc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const bool kOwnTrash = (SetUpTrashTestEnvironment(), true);
+
+class SiteReportTrashPosixTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void checkedFilesGoToTheTrashAndLeaveTheList() {
+    TempFolder site;
+    site.Write("index.htm", "<img src=\"img/used.gif\"><a href=\"sub/a.htm\">a</a>");
+    site.Write("sub/a.htm", "<a href=\"../index.htm\">top</a>");
+    site.Write("img/used.gif", "used");
+    site.Write("img/old 1.gif", "old 1");
+    site.Write("sub/写真.jpg", "photo");
+    site.Write("sub/keep.txt", "keep");
+    EmptyTrash(HomeTrash());
+    AnsweringPrompts prompts;
+    CountingBin bin(prompts);
+    WindowOnFolder window(site, &bin);
+    window.form->MenuCheckSite->trigger();
+    SiteReportWindow& report = *window.form->SiteWindow();
+    report.SetTop(site.text());
+    QSignalSpy finished(&report, &SiteReportWindow::Finished);
+    report.StartButton->click();
+    QVERIFY(finished.wait(60000) || finished.count() > 0);
+
+    const std::vector<Text> listed = report.Report()->unreferencedFiles;
+    const std::vector<Text> chosen = {u"img/old 1.gif", u"sub/写真.jpg"};
+    for (const Text& file : chosen) {
+      const auto at = std::find(listed.begin(), listed.end(), file);
+      QVERIFY2(at != listed.end(), qPrintable(Q(file)));
+      report.UnreferencedFiles()->SetChecked(static_cast<int>(at - listed.begin()), true);
+    }
+    QVERIFY(std::find(listed.begin(), listed.end(), u"sub/keep.txt") != listed.end());
+    report.TrashButton->click();
+
+    QVERIFY(window.errors.messages.isEmpty());
+    QCOMPARE(bin.requests.size(), std::size_t{1});
+    QCOMPARE(prompts.questions.size(), std::size_t{1});  // the trash's own question
+    for (const char* name : {"img/old 1.gif", "sub/写真.jpg"}) {
+      const fs::path path = site.path() / fs::path(std::u8string(name, name + strlen(name)));
+      QVERIFY2(!fs::exists(path), name);
+      QCOMPARE(TrashedAs(HomeTrash(), path).size(), std::size_t{1});
+    }
+    QVERIFY(fs::exists(site.path() / "sub/keep.txt"));
+    QVERIFY(fs::exists(site.path() / "img/used.gif"));
+    QCOMPARE(ListTrash(HomeTrash()).size(), std::size_t{2});
+
+    const std::vector<Text>& left = report.Report()->unreferencedFiles;
+    QCOMPARE(left.size(), listed.size() - 2);
+    for (const Text& file : chosen) {
+      QVERIFY(std::find(left.begin(), left.end(), file) == left.end());
+    }
+    QVERIFY(report.UnreferencedFiles()->Checked().empty());
+    QCOMPARE(report.Tabs->tabText(1), QString("使われていないファイル (%1)").arg(left.size()));
+    QCOMPARE(report.StatusText->text(), QString("2 個のファイルをごみ箱に移動しました。"));
+  }
+};
+
+RegisterWindowTest<SiteReportTrashPosixTest> registered;
+
+}  // namespace
+}  // namespace hlc::testing
+
+#include "site_report_trash-posix_test.moc"
