@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hlc {
@@ -107,6 +110,55 @@ TEST(ParallelPipelineTest, FailureInOutputStopsTheWorkers) {
                  std::runtime_error);
     // Nothing more than the tokens in flight was taken after the failure.
     EXPECT_LE(worked.load(), 11 + 8) << threads;
+  }
+}
+
+// An item that notes the thread that worked on it and, when it is let go,
+// whether another thread does that.
+struct Traced {
+  std::thread::id worker;
+  std::atomic<int>* letGo = nullptr;
+  std::atomic<int>* elsewhere = nullptr;
+
+  Traced(std::atomic<int>* counted, std::atomic<int>* wrong) : letGo(counted), elsewhere(wrong) {}
+  Traced(Traced&& other) noexcept
+      : worker(other.worker),
+        letGo(std::exchange(other.letGo, nullptr)),
+        elsewhere(std::exchange(other.elsewhere, nullptr)) {}
+  Traced& operator=(Traced&&) = delete;
+  ~Traced() {
+    if (letGo == nullptr) return;
+    ++*letGo;
+    if (worker != std::this_thread::get_id()) ++*elsewhere;
+  }
+};
+
+TEST(ParallelPipelineTest, EachItemIsLetGoOnTheThreadThatWorkedOnIt) {
+  for (unsigned threads : {2u, 8u}) {
+    std::atomic<int> letGo{0}, elsewhere{0};
+    std::mutex mutex;
+    std::set<std::thread::id> workers;
+    int next = 0;
+    ParallelPipeline<Traced>(
+        16, threads,
+        [&](FlowControl& flow) {
+          if (next == 500) {
+            flow.Stop();
+            return Traced(nullptr, nullptr);
+          }
+          ++next;
+          return Traced(&letGo, &elsewhere);
+        },
+        [&](Traced& item) {
+          item.worker = std::this_thread::get_id();
+          if (next % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+          std::lock_guard lock(mutex);
+          workers.insert(item.worker);
+        },
+        [&](Traced& item) { EXPECT_NE(item.letGo, nullptr); });
+    EXPECT_EQ(letGo.load(), 500) << threads;
+    EXPECT_EQ(elsewhere.load(), 0) << threads;
+    EXPECT_GT(workers.size(), 1u) << threads;
   }
 }
 
