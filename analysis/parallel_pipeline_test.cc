@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -137,6 +138,7 @@ TEST(ParallelPipelineTest, EachItemIsLetGoOnTheThreadThatWorkedOnIt) {
   for (unsigned threads : {2u, 8u}) {
     std::atomic<int> letGo{0}, elsewhere{0};
     std::mutex mutex;
+    std::condition_variable anotherWorker;
     std::set<std::thread::id> workers;
     int next = 0;
     ParallelPipeline<Traced>(
@@ -151,9 +153,15 @@ TEST(ParallelPipelineTest, EachItemIsLetGoOnTheThreadThatWorkedOnIt) {
         },
         [&](Traced& item) {
           item.worker = std::this_thread::get_id();
-          if (next % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-          std::lock_guard lock(mutex);
+          std::unique_lock lock(mutex);
           workers.insert(item.worker);
+          anotherWorker.notify_all();
+          // The first item to be worked on waits for a second thread, so
+          // that the items are not all worked on by one.
+          if (workers.size() == 1) {
+            anotherWorker.wait_for(lock, std::chrono::seconds(10),
+                                   [&] { return workers.size() > 1; });
+          }
         },
         [&](Traced& item) { EXPECT_NE(item.letGo, nullptr); });
     EXPECT_EQ(letGo.load(), 500) << threads;
