@@ -64,7 +64,7 @@ void KnownTargets::Clear() {
 void* KnownTargets::Allocate(Shard& shard, std::size_t bytes) {
   // Blocks of at most 8 KB: what the last block of each shard leaves
   // unused stays small beside the entries themselves.
-  constexpr std::size_t kFirstBlockWords = 128;
+  constexpr std::size_t kFirstBlockWords = 32;
   constexpr std::size_t kLargestBlockWords = 1024;
   const std::size_t words = (bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t);
   if (shard.blocks.empty() || shard.blockWords - shard.usedWords < words) {
@@ -82,7 +82,7 @@ void* KnownTargets::Allocate(Shard& shard, std::size_t bytes) {
 
 void KnownTargets::Grow(Shard& shard) {
   std::vector<Slot> old = std::move(shard.table);
-  shard.table.assign(old.empty() ? 64 : old.size() * 2, Slot());
+  shard.table.assign(old.empty() ? 16 : old.size() * 2, Slot());
   const std::size_t mask = shard.table.size() - 1;
   for (const Slot& slot : old) {
     if (slot.entry == nullptr) continue;

@@ -65,7 +65,10 @@ class KnownTargets {
     std::size_t blockWords = 0;  // the size of the last block
     std::size_t usedWords = 0;   // how much of it is taken
   };
-  static constexpr int kShardBits = 5;
+  // Enough shards that the threads seldom want the same one at once: a
+  // lock that is taken sleeps, and a miss in a thread's recent targets is
+  // mostly a target that only its page names.
+  static constexpr int kShardBits = 8;
 
   Shard& ShardOf(std::uint64_t hash) { return shards_[hash >> (64 - kShardBits)]; }
   static KnownTarget* Probe(const Shard& shard, TextView target, std::uint64_t hash);

@@ -309,7 +309,7 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
         if (ended.load(std::memory_order_relaxed)) return;
         File(pages[check.index].name, check);
         if (check.hookReading) {
-          hook_->Take(check.index, pages[check.index].name, std::move(check.hookReading));
+          hook_->Take(check.index, pages[check.index].name, *check.hookReading);
         }
         if (pulse_ != nullptr && !pulse_->KeepGoing()) ended.store(true, std::memory_order_relaxed);
       });

@@ -79,9 +79,9 @@ class PageReadingHook {
   virtual std::unique_ptr<Reading> Read(std::size_t index, const Text& pageName,
                                         const PageText& page) noexcept = 0;
   /// On the calling thread, for each page that Read gave a reading of, in
-  /// list order, as the page is filed.
-  virtual void Take(std::size_t index, const Text& pageName,
-                    std::unique_ptr<Reading> reading) = 0;
+  /// list order, as the page is filed. The reading stays the run's, which
+  /// lets it go afterwards on the thread that read the page.
+  virtual void Take(std::size_t index, const Text& pageName, Reading& reading) = 0;
 };
 
 class JudgedPage;

@@ -7,7 +7,11 @@
 // runs one item at a time under the pipeline's lock, work on every thread at
 // once, each on its own item, and output on the calling thread in input
 // order. An item belongs to one stage at a
-// time. A failure in input or work is rethrown by the calling thread when
+// time. After output an item goes back to the thread that worked on it,
+// which lets it go: what work allocated is freed by the thread that
+// allocated it, and the allocator's per-thread memory is never shared
+// between two threads that run at once.
+// A failure in input or work is rethrown by the calling thread when
 // output reaches that item; a failure in output stops the input, lets the
 // workers finish what they hold, joins them and goes on up.
 #pragma once
@@ -42,7 +46,8 @@ inline unsigned HardwareThreads() { return UsableProcessorCount(); }
 /// Runs `input` (Item(FlowControl&)), `work` (void(Item&)) and `output`
 /// (void(Item&)) over every item until input stops, on `threads` threads
 /// (the calling one among them) with at most `tokens` items between input
-/// and the end of output. With one
+/// and the end of output, and as many again output but not yet let go by
+/// the threads that worked on them. With one
 /// thread (or one token) everything runs on the calling thread, item after
 /// item: the one-item-at-a-time run that the parallel one must equal.
 template <typename Item, typename Input, typename Work, typename Output>
@@ -61,9 +66,15 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
   struct Token {
     std::optional<Item> item;
     std::exception_ptr failure;
-    bool ready = false;  // work is done (or failed); output may take it
+    bool ready = false;   // work is done (or failed); output may take it
+    unsigned worker = 0;  // the thread that worked on it; 0 the calling one
   };
   std::vector<Token> ring(tokens);
+  // For each worker, the items it worked on that output is done with. They
+  // are moved, not copied, so that their memory stays where work put it;
+  // the room is made here, once, for as many as can come back at a time.
+  std::vector<std::vector<Item>> done(threads);
+  for (unsigned i = 1; i < threads; ++i) done[i].reserve(tokens);
   std::mutex mutex;
   std::condition_variable tokenFree;  // workers wait for a token or the end
   std::condition_variable itemReady;  // the calling thread waits for the next item
@@ -73,11 +84,12 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
   bool cancelled = false;
   FlowControl flow;
 
-  // Takes the next input and works on it; called with the lock held, gives
-  // it back held. False when there is no more input.
-  auto takeAndWork = [&](std::unique_lock<std::mutex>& lock) {
+  // Takes the next input and works on it on thread `self`; called with the
+  // lock held, gives it back held. False when there is no more input.
+  auto takeAndWork = [&](std::unique_lock<std::mutex>& lock, unsigned self) {
     const std::uint64_t seq = nextIn;
     Token& token = ring[seq % tokens];
+    token.worker = self;
     std::exception_ptr failure;
     try {
       Item item = input(flow);
@@ -111,15 +123,30 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
   auto canTake = [&] { return !cancelled && !inputDone && nextIn - nextOut < tokens; };
 
   // A worker that finds every token taken sleeps until half of them are
-  // free again: one wake-up for many items rather than one for each.
-  auto worker = [&] {
+  // free again: one wake-up for many items rather than one for each. Before
+  // it takes the next item it lets go of those that came back to it; when
+  // the input is over, it waits for the last of its items to come back.
+  auto worker = [&](unsigned self) {
+    std::vector<Item> letGo;
+    letGo.reserve(tokens);
     std::unique_lock lock(mutex);
+    auto letGoOfDone = [&] {
+      letGo.swap(done[self]);
+      lock.unlock();
+      letGo.clear();
+      lock.lock();
+    };
     for (;;) {
+      if (!done[self].empty()) letGoOfDone();
       if (!canTake()) {
-        tokenFree.wait(lock, [&] { return cancelled || inputDone || nextIn - nextOut <= tokens / 2; });
+        tokenFree.wait(lock, [&] {
+          return cancelled || inputDone || nextIn - nextOut <= tokens / 2;
+        });
       }
-      if (!canTake() || !takeAndWork(lock)) return;
+      if (!canTake() || !takeAndWork(lock, self)) break;
     }
+    tokenFree.wait(lock, [&] { return cancelled || nextOut == nextIn; });
+    letGoOfDone();
   };
 
   std::vector<std::jthread> workers;
@@ -142,14 +169,14 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
   // The calling thread is one of the `threads`: it files what is ready and
   // otherwise works like the others rather than wait for them.
   workers.reserve(threads - 1);
-  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(worker);
+  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(worker, i);
 
   std::unique_lock lock(mutex);
   for (;;) {
     Token& token = ring[nextOut % tokens];
     if (!token.ready) {
       if (canTake()) {
-        takeAndWork(lock);
+        takeAndWork(lock, 0);
         continue;
       }
       if (inputDone && nextOut == nextIn) return;  // every item is through
@@ -159,9 +186,13 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
     lock.unlock();
     if (token.failure) std::rethrow_exception(token.failure);
     output(*token.item);
-    token.item.reset();
-    token.ready = false;
+    if (token.worker == 0) token.item.reset();
     lock.lock();
+    if (token.worker != 0) {
+      done[token.worker].push_back(std::move(*token.item));
+      token.item.reset();
+    }
+    token.ready = false;
     ++nextOut;
     if (nextIn - nextOut == tokens / 2) tokenFree.notify_all();
   }

@@ -4,8 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hlc {
@@ -107,6 +111,62 @@ TEST(ParallelPipelineTest, FailureInOutputStopsTheWorkers) {
                  std::runtime_error);
     // Nothing more than the tokens in flight was taken after the failure.
     EXPECT_LE(worked.load(), 11 + 8) << threads;
+  }
+}
+
+// An item that notes the thread that worked on it and, when it is let go,
+// whether another thread does that.
+struct Traced {
+  std::thread::id worker;
+  std::atomic<int>* letGo = nullptr;
+  std::atomic<int>* elsewhere = nullptr;
+
+  Traced(std::atomic<int>* counted, std::atomic<int>* wrong) : letGo(counted), elsewhere(wrong) {}
+  Traced(Traced&& other) noexcept
+      : worker(other.worker),
+        letGo(std::exchange(other.letGo, nullptr)),
+        elsewhere(std::exchange(other.elsewhere, nullptr)) {}
+  Traced& operator=(Traced&&) = delete;
+  ~Traced() {
+    if (letGo == nullptr) return;
+    ++*letGo;
+    if (worker != std::this_thread::get_id()) ++*elsewhere;
+  }
+};
+
+TEST(ParallelPipelineTest, EachItemIsLetGoOnTheThreadThatWorkedOnIt) {
+  for (unsigned threads : {2u, 8u}) {
+    std::atomic<int> letGo{0}, elsewhere{0};
+    std::mutex mutex;
+    std::condition_variable anotherWorker;
+    std::set<std::thread::id> workers;
+    int next = 0;
+    ParallelPipeline<Traced>(
+        16, threads,
+        [&](FlowControl& flow) {
+          if (next == 500) {
+            flow.Stop();
+            return Traced(nullptr, nullptr);
+          }
+          ++next;
+          return Traced(&letGo, &elsewhere);
+        },
+        [&](Traced& item) {
+          item.worker = std::this_thread::get_id();
+          std::unique_lock lock(mutex);
+          workers.insert(item.worker);
+          anotherWorker.notify_all();
+          // The first item to be worked on waits for a second thread, so
+          // that the items are not all worked on by one.
+          if (workers.size() == 1) {
+            anotherWorker.wait_for(lock, std::chrono::seconds(10),
+                                   [&] { return workers.size() > 1; });
+          }
+        },
+        [&](Traced& item) { EXPECT_NE(item.letGo, nullptr); });
+    EXPECT_EQ(letGo.load(), 500) << threads;
+    EXPECT_EQ(elsewhere.load(), 0) << threads;
+    EXPECT_GT(workers.size(), 1u) << threads;
   }
 }
 

@@ -165,7 +165,7 @@ LinkWalk::LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned 
 
 void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading) noexcept {
   try {
-    PageReading::ReaderShare& share = FreeSpentReadingsAndGetShare(reading);
+    PageReading::ReaderShare& share = ShareOfThisThread();
     PageLinksRoom* room = &share.room;
     if (page) {
       ReadLinks(*page, name, site_, Address(), reading, room);
@@ -272,13 +272,8 @@ void LinkWalk::WalkRead(std::size_t i, PageReading& reading) {
       WalkSheet(reading.urls[l].path, reading.links.links[l], pageFolder);
     }
   }
-  // A reading's many small blocks came from its reading thread's memory,
-  // and giving them back from another thread would wait on that thread's
-  // allocator: the reading thread lets them go when it reads again.
-  if (PageReading::ReaderShare* share = reading.share) {
-    std::lock_guard lock(share->mutex);
-    share->spent.push_back(std::move(reading));
-  }
+  // What is left of the reading goes with its pipeline item, on the thread
+  // that read the page, whose memory its many small blocks came from.
 }
 
 LinkWalk::AnchorAnswer LinkWalk::HasAnchor(const FragmentTarget& target, const Text& path,
@@ -374,7 +369,7 @@ void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, const Text&
   fileDone_(*walked, nullptr);
 }
 
-PageReading::ReaderShare& LinkWalk::FreeSpentReadingsAndGetShare(PageReading& reading) {
+PageReading::ReaderShare& LinkWalk::ShareOfThisThread() {
   PageReading::ReaderShare* share = nullptr;
   const std::thread::id thread = std::this_thread::get_id();
   {
@@ -385,12 +380,6 @@ PageReading::ReaderShare& LinkWalk::FreeSpentReadingsAndGetShare(PageReading& re
     std::unique_lock lock(sharesMutex_);
     share = &shares_.try_emplace(thread).first->second;
   }
-  std::vector<PageReading> spent;
-  {
-    std::lock_guard lock(share->mutex);
-    spent.swap(share->spent);
-  }
-  reading.share = share;
   return *share;
 }
 

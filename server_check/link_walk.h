@@ -54,14 +54,10 @@ struct PageReading : PageReadingHook::Reading {
   // What a LinkObserver kept of the page as it was read.
   std::unique_ptr<PageReadingHook::Reading> observed;
   struct ReaderShare;
-  ReaderShare* share = nullptr;  // of the thread that read it
 };
 
-/// What each reading thread keeps: the readings walked, for the thread to
-/// let go, and its room to read pages in.
+/// What each reading thread keeps: its room to read pages in.
 struct PageReading::ReaderShare {
-  std::mutex mutex;  // between the walk and the reading thread
-  std::vector<PageReading> spent;
   PageLinksRoom room;
 };
 
@@ -159,9 +155,8 @@ class LinkWalk {
   template <typename Nested>
   void WalkOneSheet(const Text& path, const FoundLink& from, const Text& pageFolder,
                     Nested nested);
-  // Lets go of this thread's spent readings; gives the thread's share, to
-  // read `reading` in.
-  PageReading::ReaderShare& FreeSpentReadingsAndGetShare(PageReading& reading);
+  // The share of the thread that calls.
+  PageReading::ReaderShare& ShareOfThisThread();
 
   const Text& folder_;
   const std::vector<Text>& pages_;

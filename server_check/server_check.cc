@@ -189,8 +189,8 @@ std::unique_ptr<PageReadingHook::Reading> ServerCheckRun::Read(std::size_t index
   return reading;  // none: passed over, as a reading that does not fit in memory
 }
 
-void ServerCheckRun::Take(std::size_t index, const Text&, std::unique_ptr<Reading> reading) {
-  state_->walk.Walk(index, static_cast<PageReading&>(*reading));
+void ServerCheckRun::Take(std::size_t index, const Text&, Reading& reading) {
+  state_->walk.Walk(index, static_cast<PageReading&>(reading));
 }
 
 void ServerCheckRun::StopWhen(const std::atomic<bool>* stop) { state_->walk.StopWhen(stop); }

@@ -117,7 +117,7 @@ class ServerCheckRun : public PageReadingHook {
 
   std::unique_ptr<Reading> Read(std::size_t index, const Text& pageName,
                                 const PageText& page) noexcept override;
-  void Take(std::size_t index, const Text& pageName, std::unique_ptr<Reading> reading) override;
+  void Take(std::size_t index, const Text& pageName, Reading& reading) override;
 
   /// Reads the pages after the last one taken (all of them when none was)
   /// and gives the warnings, those of CheckForServer, in their groups: a
