@@ -57,3 +57,18 @@ windows_deps_build() {
   exec {lock}>&-
   return "$status"
 }
+
+# Builds Debian's source package SOURCE at VERSION with CMake and OPTIONS into
+# STAGEDIR, for windows_deps_build: the source and the build stay in WORKDIR,
+# and on a failure the end of the build's log goes to stderr.
+windows_deps_cmake_build() {
+  local source_package="$1" version="$2" work="$3" stage="$4" src log
+  shift 4
+  src="$("$(dirname "${BASH_SOURCE[0]}")/../debian-source" "$source_package" "$version" "$work/source")"
+  log="$work/build.log"
+  if ! { cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$stage" "$@" &&
+           cmake --build "$work/build" && cmake --install "$work/build"; } >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    return 1
+  fi
+}

@@ -52,15 +52,7 @@ prefix="$(windows_deps_prefix curl "$version" "${options[@]}")"
 
 # build_curl WORKDIR STAGEDIR (see cache.sh).
 build_curl() {
-  local work="$1" stage="$2" src log
-  src="$("$here/../debian-source" curl "$version" "$work/source")"
-  log="$work/build.log"
-  if ! { cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$stage" \
-           "${options[@]}" && cmake --build "$work/build" && cmake --install "$work/build"; } \
-         >"$log" 2>&1; then
-    tail -n 40 "$log" >&2
-    return 1
-  fi
+  windows_deps_cmake_build curl "$version" "$1" "$2" "${options[@]}"
 }
 
 windows_deps_build "$prefix" "libcurl $version for Windows" build_curl
