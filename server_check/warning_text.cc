@@ -35,7 +35,7 @@ Text Number(std::size_t n) { return TextFromUtf8(std::to_string(n)); }
 TextView KindName(WarningKind kind) {
   switch (kind) {
     case WarningKind::kMissingOnServer: return u"サーバーに無い";
-    case WarningKind::kLocalPath: return u"パソコンの書き方";
+    case WarningKind::kLocalPath: return u"サーバーで通じない書き方";
     case WarningKind::kMissingFragment: return u"アンカー無し";
     case WarningKind::kNotReadByCheck: return u"通常の調査が読まない";
     case WarningKind::kCharset: return u"文字コード";
