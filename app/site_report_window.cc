@@ -365,7 +365,13 @@ void SiteReportWindow::Run(std::function<SiteReport(SiteProgress*)> check, bool 
         externalProgress->started = true;
         outcome->external = std::make_shared<const external::ExternalReport>(
             external::CheckExternalLinks(std::move(links), options));
-        outcome->externalCancelled = progress->cancel;
+        // Said only when the cancel button left something unchecked.
+        outcome->externalCancelled =
+            progress->cancel &&
+            std::any_of(outcome->external->links.begin(), outcome->external->links.end(),
+                        [](const external::ExternalLink& link) {
+                          return link.result.status == external::LinkStatus::kUnchecked;
+                        });
       }
       for (const Text& file : outcome->report.unreferencedFiles) {
         const Text relative = SystemSpelling(file);
