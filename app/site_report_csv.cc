@@ -33,7 +33,8 @@ std::string CsvField(const std::string& utf8) {
   return quoted;
 }
 
-std::string SiteReportCsv(const SiteReport& report, const std::vector<long long>& sizes) {
+std::string SiteReportCsv(const SiteReport& report, const std::vector<long long>& sizes,
+                          const external::ExternalReport* external) {
   std::string out = "\xEF\xBB\xBF";
   Row(out, {"一覧", "パス", "ページ", "行", "詳しく"});
   for (const SiteMissingTarget& target : report.missingTargets) {
@@ -55,6 +56,15 @@ std::string SiteReportCsv(const SiteReport& report, const std::vector<long long>
         "サーバーから見た警告 " + WarningKindName(group.kind).toStdString();
     for (const SiteLinkUse& use : group.uses) {
       Row(out, {kind, U8(group.target), U8(use.page), std::to_string(use.line), U8(group.detail)});
+    }
+  }
+  if (external) {
+    for (const external::ExternalLink& link : external->links) {
+      const std::string kind = "外部リンク " + ExternalStatusName(link.result.status).toStdString();
+      const std::string detail = ExternalDetail(link.result).toStdString();
+      for (const WarningUse& use : link.uses) {
+        Row(out, {kind, U8(link.target), U8(use.page), std::to_string(use.line), detail});
+      }
     }
   }
   for (const Text& error : report.errors) Row(out, {"読めなかったもの", "", "", "", U8(error)});

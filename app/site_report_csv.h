@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "external/external_links.h"
 #include "site_check/site_check.h"
 
 namespace hlc {
@@ -14,8 +15,11 @@ namespace hlc {
 /// names a missing target, each unreferenced file (with its size in bytes,
 /// `sizes` in the report's order, -1 unknown, as 詳しく), each unlinked page,
 /// each place of a server warning, and each folder or page that could not be
-/// read. Paths are top-relative, "/" between levels.
-std::string SiteReportCsv(const SiteReport& report, const std::vector<long long>& sizes);
+/// read, and, when `external` is given, each place of a link to another site
+/// (what became of it and why as 詳しく). Paths are top-relative, "/" between
+/// levels.
+std::string SiteReportCsv(const SiteReport& report, const std::vector<long long>& sizes,
+                          const external::ExternalReport* external = nullptr);
 
 /// One field as the table holds it.
 std::string CsvField(const std::string& utf8);

@@ -293,4 +293,89 @@ QVariant ReadErrorsModel::Cell(int entry, int, int, int role) const {
   return Shown(report_->errors[entry]);
 }
 
+// --- 外部リンク ------------------------------------------------------------
+
+QString ExternalStatusName(external::LinkStatus status) {
+  using external::LinkStatus;
+  switch (status) {
+    case LinkStatus::kBroken:
+      return QStringLiteral("1 壊れている");
+    case LinkStatus::kMoved:
+      return QStringLiteral("2 移転した");
+    case LinkStatus::kUnreachable:
+      return QStringLiteral("3 つながらない");
+    case LinkStatus::kSlow:
+      return QStringLiteral("4 応答が遅い");
+    case LinkStatus::kFragmentMissing:
+      return QStringLiteral("5 ページ内の位置が無い");
+    case LinkStatus::kUnchecked:
+      return QStringLiteral("6 確かめていない");
+    case LinkStatus::kNotFetched:
+      return QStringLiteral("7 ウェブのアドレスではない");
+    case LinkStatus::kOk:
+      return QStringLiteral("8 問題なし");
+  }
+  return QString::number(static_cast<int>(status));
+}
+
+QString ExternalDetail(const external::LinkResult& result) {
+  QString detail = ShownQString(result.detail);
+  // The new address, unless the reason names it already.
+  if (result.status == external::LinkStatus::kMoved && !result.newAddress.empty() &&
+      !detail.contains(ShownQString(result.newAddress))) {
+    const QString moved = QStringLiteral("新しいアドレス: ") + ShownQString(result.newAddress);
+    detail = detail.isEmpty() ? moved : detail + QStringLiteral(" ") + moved;
+  }
+  if (result.fromCache) detail += QStringLiteral(" (前回の結果)");
+  return detail.trimmed();
+}
+
+void ExternalLinksModel::SetExternal(std::shared_ptr<const external::ExternalReport> external) {
+  beginResetModel();
+  external_ = std::move(external);
+  endResetModel();
+}
+
+int ExternalLinksModel::Entries() const {
+  return external_ ? static_cast<int>(external_->links.size()) : 0;
+}
+
+int ExternalLinksModel::Uses(int entry) const {
+  return static_cast<int>(external_->links[entry].uses.size());
+}
+
+QStringList ExternalLinksModel::Headers() const {
+  return {QStringLiteral("リンク先 / リンク元のページ"), QStringLiteral("結果"),
+          QStringLiteral("状態コード"), QStringLiteral("詳しく"), QStringLiteral("件数 / 行")};
+}
+
+QVariant ExternalLinksModel::Cell(int entry, int use, int column, int role) const {
+  if (role != Qt::DisplayRole && role != kSortRole) return {};
+  const external::ExternalLink& link = external_->links[entry];
+  if (use < 0) {
+    switch (column) {
+      case 0:
+        return Shown(link.target);
+      case 1:
+        return ExternalStatusName(link.result.status);
+      case 2:
+        if (link.result.httpStatus == 0) return role == kSortRole ? QVariant(0) : QVariant(QString());
+        return static_cast<int>(link.result.httpStatus);
+      case 3:
+        return ExternalDetail(link.result);
+      default:
+        return static_cast<int>(link.uses.size());
+    }
+  }
+  const WarningUse& place = link.uses[use];
+  if (column == 0) return Shown(place.page);
+  if (column == 4) return place.line;
+  return QString();
+}
+
+std::optional<RowOpening> ExternalLinksModel::Opening(const QModelIndex& index) const {
+  if (!external_ || !index.isValid() || UseOf(index) < 0) return std::nullopt;
+  return RowOpening{external_->links[EntryOf(index)].uses[UseOf(index)].page, false};
+}
+
 }  // namespace hlc

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModel>
 
+#include "external/external_links.h"
 #include "platform/text.h"
 #include "site_check/site_check.h"
 
@@ -147,6 +148,33 @@ class ReadErrorsModel : public SiteReportModel {
   QStringList Headers() const override;
   QVariant Cell(int entry, int use, int column, int role) const override;
 };
+
+/// 外部リンク: each target once with what became of it, and the pages and
+/// lines that name it below. Empty until a check of them is given.
+class ExternalLinksModel : public SiteReportModel {
+  Q_OBJECT
+
+ public:
+  using SiteReportModel::SiteReportModel;
+  /// The checked links that the rows come from; null: none checked.
+  void SetExternal(std::shared_ptr<const external::ExternalReport> external);
+  const external::ExternalReport* External() const { return external_.get(); }
+  std::optional<RowOpening> Opening(const QModelIndex& index) const override;
+
+ protected:
+  int Entries() const override;
+  int Uses(int entry) const override;
+  QStringList Headers() const override;
+  QVariant Cell(int entry, int use, int column, int role) const override;
+
+ private:
+  std::shared_ptr<const external::ExternalReport> external_;
+};
+
+/// What became of a link to another site, as the user reads it.
+QString ExternalStatusName(external::LinkStatus status);
+/// Why, in a few words: the answer's status, the new address, the reason.
+QString ExternalDetail(const external::LinkResult& result);
 
 /// A warning kind as the user reads it.
 QString WarningKindName(WarningKind kind);

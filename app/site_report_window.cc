@@ -61,6 +61,8 @@ Text FoldersLeftOutMessage(const std::vector<Text>& folders) {
 
 struct SiteReportWindow::Outcome {
   SiteReport report;
+  std::shared_ptr<const external::ExternalReport> external;
+  bool externalCancelled = false;
   std::vector<long long> sizes;
   Text failure;
   bool failed = false;
@@ -94,6 +96,17 @@ SiteReportWindow::SiteReportWindow(SiteReportSeams seams, QWidget* parent)
   ServerCheckBox->setChecked(true);
   pathRow->addWidget(SitePathEdit, 1);
   pathRow->addWidget(ServerCheckBox);
+  ExternalCheckBox = new QCheckBox(QStringLiteral("外部リンクも確かめる(&X)"), this);
+  ExternalCheckBox->setObjectName(QStringLiteral("ExternalCheckBox"));
+  ExternalCheckBox->setToolTip(QStringLiteral(
+      "調べ終わったあと、他のサイトへのリンクをネットワークで一つずつ確かめます"
+      " (サーバーから見た確認と一緒に)"));
+  pathRow->addWidget(ExternalCheckBox);
+  // The links to other sites come from the server check's warnings.
+  connect(ServerCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+    if (!on) ExternalCheckBox->setChecked(false);
+    ExternalCheckBox->setEnabled(on && !Running());
+  });
   auto* pathLabel = new QLabel(QStringLiteral("サーバー上のパス(&P):"), this);
   pathLabel->setBuddy(SitePathEdit);
   fields->addRow(pathLabel, pathRow);
@@ -123,7 +136,8 @@ SiteReportWindow::SiteReportWindow(SiteReportSeams seams, QWidget* parent)
   unlinked_ = new UnlinkedPagesModel(this);
   warnings_ = new ServerWarningsModel(this);
   errors_ = new ReadErrorsModel(this);
-  models_ = {missing_, unreferenced_, unlinked_, warnings_, errors_};
+  externalLinks_ = new ExternalLinksModel(this);
+  models_ = {missing_, unreferenced_, unlinked_, warnings_, errors_, externalLinks_};
 
   Tabs = new QTabWidget(this);
   Tabs->setObjectName(QStringLiteral("Tabs"));
@@ -134,6 +148,9 @@ SiteReportWindow::SiteReportWindow(SiteReportSeams seams, QWidget* parent)
   Tabs->addTab(MakeTab(UnlinkedView, unlinked_), QString());
   Tabs->addTab(MakeTab(WarningsView, warnings_), QString());
   Tabs->addTab(MakeTab(ErrorsView, errors_), QString());
+  Tabs->addTab(MakeTab(ExternalView, externalLinks_), QString());
+  ExternalView->setObjectName(QStringLiteral("ExternalView"));
+  ExternalView->sortByColumn(1, Qt::AscendingOrder);  // by what became of them
   MissingView->setObjectName(QStringLiteral("MissingView"));
   UnreferencedView->setObjectName(QStringLiteral("UnreferencedView"));
   UnlinkedView->setObjectName(QStringLiteral("UnlinkedView"));
@@ -234,6 +251,7 @@ void SiteReportWindow::SetRunning(bool running) {
   BrowseButton->setEnabled(!running);
   SitePathEdit->setEnabled(!running);
   ServerCheckBox->setEnabled(!running);
+  ExternalCheckBox->setEnabled(!running && ServerCheckBox->isChecked());
   TrashButton->setEnabled(!running && report_ && !report_->unreferencedFiles.empty());
   SaveCsvButton->setEnabled(!running && report_ != nullptr);
   SaveJsonButton->setEnabled(!running && report_ != nullptr);
@@ -244,10 +262,13 @@ void SiteReportWindow::UpdateTitles() {
                             QStringLiteral("使われていないファイル"),
                             QStringLiteral("どこからもリンクされていないページ"),
                             QStringLiteral("サーバーから見た警告"),
-                            QStringLiteral("読めなかったもの")};
+                            QStringLiteral("読めなかったもの"),
+                            QStringLiteral("外部リンク")};
   for (int i = 0; i < Tabs->count(); ++i) {
     const int count = models_[i]->EntryCount();
-    Tabs->setTabText(i, report_ ? QStringLiteral("%1 (%2)").arg(titles[i], Count(count))
+    // The links to other sites have a count only when they were checked.
+    const bool counted = report_ && (models_[i] != externalLinks_ || external_);
+    Tabs->setTabText(i, counted ? QStringLiteral("%1 (%2)").arg(titles[i], Count(count))
                                 : titles[i]);
   }
 }
@@ -279,7 +300,8 @@ void SiteReportWindow::Start() {
   options.sitePath = ToText(sitePath);
   options.serverCheck = ServerCheckBox->isChecked();
   options_ = options;
-  Run([options](SiteProgress* progress) { return CheckSite(options, progress); });
+  Run([options](SiteProgress* progress) { return CheckSite(options, progress); },
+      options.serverCheck && ExternalCheckBox->isChecked());
 }
 
 void SiteReportWindow::StartServerCheck(const Text& folder, std::vector<Text> pages) {
@@ -311,19 +333,46 @@ SiteReport FolderServerReport(const Text& folder, const std::vector<Text>& pages
   return report;
 }
 
-void SiteReportWindow::Run(std::function<SiteReport(SiteProgress*)> check) {
+void SiteReportWindow::Run(std::function<SiteReport(SiteProgress*)> check, bool checkExternal) {
   report_.reset();
+  external_.reset();
   sizes_.clear();
   for (SiteReportModel* model : models_) model->SetReport(nullptr);
+  externalLinks_->SetExternal(nullptr);
   UpdateTitles();
   StatusText->setText(QStringLiteral("調べています..."));
   progress_ = std::make_shared<SiteProgress>();
+  externalProgress_ = std::make_shared<ExternalProgress>();
   Progress->setRange(0, 0);  // busy until the first folder is found
   ProgressText->clear();
-  worker_ = std::thread([this, check = std::move(check), progress = progress_] {
+  worker_ = std::thread([this, check = std::move(check), checkExternal, progress = progress_,
+                         externalProgress = externalProgress_] {
     auto outcome = std::make_shared<Outcome>();
     try {
       outcome->report = check(progress.get());
+      if (checkExternal && !outcome->report.cancelled) {
+        // Each target once for the whole site, as the runner's --external
+        // checks them; the cancel button ends it, and what is left stays
+        // unchecked.
+        external::ExternalOptions options;
+        options.check.progress = [externalProgress](std::size_t done, std::size_t total) {
+          externalProgress->total = total;
+          externalProgress->done = done;
+        };
+        options.check.cancelled = [progress] { return progress->cancel.load(); };
+        std::vector<external::ExternalLink> links = cli::SiteExternalLinks(outcome->report);
+        externalProgress->total = links.size();
+        externalProgress->started = true;
+        outcome->external = std::make_shared<const external::ExternalReport>(
+            external::CheckExternalLinks(std::move(links), options));
+        // Said only when the cancel button left something unchecked.
+        outcome->externalCancelled =
+            progress->cancel &&
+            std::any_of(outcome->external->links.begin(), outcome->external->links.end(),
+                        [](const external::ExternalLink& link) {
+                          return link.result.status == external::LinkStatus::kUnchecked;
+                        });
+      }
       for (const Text& file : outcome->report.unreferencedFiles) {
         const Text relative = SystemSpelling(file);
         const QFileInfo info(ToQString(outcome->report.top) + QDir::separator() +
@@ -355,6 +404,15 @@ void SiteReportWindow::Cancel() {
 
 void SiteReportWindow::ShowProgress() {
   if (!progress_) return;
+  if (externalProgress_ && externalProgress_->started) {
+    const std::size_t total = externalProgress_->total;
+    const std::size_t done = std::min<std::size_t>(externalProgress_->done, total);
+    const std::size_t range = std::max<std::size_t>(total, 1);
+    Progress->setRange(0, static_cast<int>(std::min<std::size_t>(range, INT_MAX)));
+    Progress->setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
+    ProgressText->setText(QStringLiteral("外部リンク %1 / %2").arg(Count(done), Count(total)));
+    return;
+  }
   const std::size_t folders = progress_->foldersFound, pages = progress_->pagesFound;
   const std::size_t foldersDone = std::min<std::size_t>(progress_->foldersDone, folders);
   const std::size_t pagesDone = std::min<std::size_t>(progress_->pagesDone, pages);
@@ -386,17 +444,24 @@ void SiteReportWindow::Show(const std::shared_ptr<Outcome>& outcome) {
     SetRunning(false);
   } else {
     ShowReport(std::make_shared<const SiteReport>(std::move(outcome->report)),
-               std::move(outcome->sizes));
+               std::move(outcome->sizes), outcome->external);
+    if (outcome->externalCancelled) {
+      StatusText->setText(StatusText->text() +
+                          QStringLiteral(" 外部リンクの確認は中止しました。残りは確かめていません。"));
+    }
   }
   UpdateTitles();
   emit Finished();
 }
 
 void SiteReportWindow::ShowReport(std::shared_ptr<const SiteReport> report,
-                                  std::vector<long long> sizes) {
+                                  std::vector<long long> sizes,
+                                  std::shared_ptr<const external::ExternalReport> external) {
   report_ = std::move(report);
   sizes_ = std::move(sizes);
+  external_ = std::move(external);
   for (SiteReportModel* model : models_) model->SetReport(report_);
+  externalLinks_->SetExternal(external_);
   unreferenced_->SetSizes(sizes_);
   {
     QString status = QStringLiteral("フォルダ %1、ページ %2 を調べました。")
@@ -408,6 +473,15 @@ void SiteReportWindow::ShowReport(std::shared_ptr<const SiteReport> report,
     }
     if (!report_->errors.empty()) {
       status += QStringLiteral(" 読めなかったものが %1 件あります。").arg(Count(report_->errors.size()));
+    }
+    if (external_) {
+      std::size_t broken = 0;
+      for (const external::ExternalLink& link : external_->links) {
+        if (link.result.status == external::LinkStatus::kBroken) ++broken;
+      }
+      status += QStringLiteral(" 外部リンク %1 件のうち、壊れているものが %2 件です。")
+                    .arg(Count(external_->links.size()), Count(broken));
+      if (external_->cacheError) status += QStringLiteral(" ") + ShownQString(*external_->cacheError);
     }
     StatusText->setText(status);
   }
@@ -449,13 +523,13 @@ bool SiteReportWindow::Write(const Text& file, const std::string& bytes) {
 
 bool SiteReportWindow::SaveCsv(const Text& file) {
   if (!report_) return false;
-  return Write(file, SiteReportCsv(*report_, sizes_));
+  return Write(file, SiteReportCsv(*report_, sizes_, external_.get()));
 }
 
 bool SiteReportWindow::SaveJson(const Text& file) {
   if (!report_) return false;
   std::ostringstream json;
-  cli::WriteSiteJson(*report_, options_.serverCheck, json);
+  cli::WriteSiteJson(*report_, options_.serverCheck, json, 0, external_.get());
   return Write(file, json.str());
 }
 

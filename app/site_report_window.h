@@ -3,10 +3,13 @@
 // on a worker thread with a progress bar and a cancel button, and shows the
 // report in tabs: the missing targets, the unreferenced files (which it can
 // move to the trash after the same question as ④), the pages that no page
-// links to, the server's warnings and what could not be read. The report can
+// links to, the server's warnings, what could not be read and, when the user
+// asks for it, the links to other sites, checked over the network after the
+// walk. The report can
 // be saved as CSV and as the runner's JSON. The window owns its worker: closing it cancels the walk.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +23,7 @@
 #include "app/shell.h"
 #include "app/site_report_models.h"
 #include "app/used_files_box.h"
+#include "external/external_links.h"
 #include "platform/list_item.h"
 #include "platform/recycle_bin.h"
 #include "platform/text.h"
@@ -71,7 +75,12 @@ class SiteReportWindow : public QWidget {
 
   /// Shows `report` in the tabs, with the sizes of its unreferenced files
   /// (in its order, -1 unknown): what a finished walk shows.
-  void ShowReport(std::shared_ptr<const SiteReport> report, std::vector<long long> sizes);
+  /// With `external`, the links to other sites as checked.
+  void ShowReport(std::shared_ptr<const SiteReport> report, std::vector<long long> sizes,
+                  std::shared_ptr<const external::ExternalReport> external = nullptr);
+  /// The links to other sites as the last walk checked them; null when it
+  /// did not.
+  std::shared_ptr<const external::ExternalReport> External() const { return external_; }
   /// Writes the report as CSV to `file`; false with a message when it cannot.
   bool SaveCsv(const Text& file);
   /// Writes the report as the runner's --site --json does.
@@ -83,6 +92,7 @@ class SiteReportWindow : public QWidget {
   QPushButton* BrowseButton;
   QLineEdit* SitePathEdit;
   QCheckBox* ServerCheckBox;
+  QCheckBox* ExternalCheckBox;
   QPushButton* StartButton;
   QPushButton* CancelButton;
   QProgressBar* Progress;
@@ -93,6 +103,7 @@ class SiteReportWindow : public QWidget {
   QTreeView* UnlinkedView;
   QTreeView* WarningsView;
   QTreeView* ErrorsView;
+  QTreeView* ExternalView;
   QPushButton* TrashButton;
   QPushButton* SaveCsvButton;
   QPushButton* SaveJsonButton;
@@ -102,6 +113,7 @@ class SiteReportWindow : public QWidget {
   UnreferencedFilesModel* UnreferencedFiles() const { return unreferenced_; }
   UnlinkedPagesModel* UnlinkedPages() const { return unlinked_; }
   ServerWarningsModel* ServerWarnings() const { return warnings_; }
+  ExternalLinksModel* ExternalLinks() const { return externalLinks_; }
 
  signals:
   /// A walk has ended: finished, cancelled or failed.
@@ -114,7 +126,13 @@ class SiteReportWindow : public QWidget {
   struct Outcome;
 
   QWidget* MakeTab(QTreeView*& view, SiteReportModel* model, QWidget* below = nullptr);
-  void Run(std::function<SiteReport(SiteProgress*)> check);
+  // The progress of the check of the links to other sites.
+  struct ExternalProgress {
+    std::atomic<bool> started{false};
+    std::atomic<std::size_t> done{0}, total{0};
+  };
+
+  void Run(std::function<SiteReport(SiteProgress*)> check, bool checkExternal = false);
   void Show(const std::shared_ptr<Outcome>& outcome);
   void ShowProgress();
   void UpdateTitles();
@@ -134,11 +152,14 @@ class SiteReportWindow : public QWidget {
   UnlinkedPagesModel* unlinked_;
   ServerWarningsModel* warnings_;
   ReadErrorsModel* errors_;
+  ExternalLinksModel* externalLinks_;
   std::vector<SiteReportModel*> models_;
   SiteOptions options_;  // of the last walk started
   std::shared_ptr<const SiteReport> report_;
   std::vector<long long> sizes_;
+  std::shared_ptr<const external::ExternalReport> external_;
   std::shared_ptr<SiteProgress> progress_;
+  std::shared_ptr<ExternalProgress> externalProgress_;
   std::thread worker_;
   QTimer progressTimer_;
 };
