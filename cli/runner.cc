@@ -371,6 +371,19 @@ int ExitStatus(const Outcome& outcome) {
   return 0;
 }
 
+int RunReportingFailures(std::ostream& err, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const PlatformError& e) {
+    err << "htmllinkcheck-cli: " << e.what() << '\n';
+    return 2;
+  } catch (const std::bad_alloc&) {
+    // Out of memory outside the steps, or again while reporting them.
+    err << "htmllinkcheck-cli: " << Utf8FromText(kOutOfMemoryMessage) << std::endl;
+    return 2;
+  }
+}
+
 int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err,
          std::unique_ptr<Outcome>* keep) {
   return Main(Arguments{arguments, arguments}, out, err, keep);
@@ -395,7 +408,7 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
     return 0;
   }
   if (options->site) return SiteMain(*options, out, err, keep);
-  try {
+  return RunReportingFailures(err, [&] {
     auto results = std::make_unique<Outcome>(Run(*options, err));
     const Outcome& outcome = *results;
     const bool withSearch = options->search.has_value();
@@ -425,14 +438,7 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
     const int status = ExitStatus(outcome);
     if (keep) *keep = std::move(results);
     return status;
-  } catch (const PlatformError& e) {
-    err << "htmllinkcheck-cli: " << e.what() << '\n';
-    return 2;
-  } catch (const std::bad_alloc&) {
-    // Out of memory outside the steps, or again while reporting them.
-    err << "htmllinkcheck-cli: " << Utf8FromText(kOutOfMemoryMessage) << std::endl;
-    return 2;
-  }
+  });
 }
 
 }  // namespace hlc::cli

@@ -2,6 +2,7 @@
 // the window opens on a folder, printed for a script.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -73,6 +74,10 @@ Outcome Run(const Options& options, std::ostream& notices);
 /// page that could not be read. With --external, a broken link to another
 /// site is a 1 too.
 int ExitStatus(const Outcome& outcome);
+
+/// What `body` returns; when it fails with PlatformError or runs out of
+/// memory, the message on `err` and 2.
+int RunReportingFailures(std::ostream& err, const std::function<int()>& body);
 
 /// The whole runner: arguments in, report on `out`, notices and errors on
 /// `err`, exit status back. With `keep`, the run's results are left there

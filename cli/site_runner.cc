@@ -1,6 +1,5 @@
 #include "cli/site_runner.h"
 
-#include <new>
 #include <optional>
 #include <string>
 
@@ -27,7 +26,7 @@ SiteReport RunSite(const Options& options) {
 
 int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
              std::unique_ptr<Outcome>* keep) {
-  try {
+  return RunReportingFailures(err, [&] {
     auto report = std::make_shared<const SiteReport>(RunSite(options));
     // The links to other sites, each once for the whole site.
     std::optional<external::ExternalReport> checked;
@@ -60,13 +59,7 @@ int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
       (*keep)->siteReport = std::move(report);
     }
     return status;
-  } catch (const PlatformError& e) {
-    err << "htmllinkcheck-cli: " << e.what() << '\n';
-    return 2;
-  } catch (const std::bad_alloc&) {
-    err << "htmllinkcheck-cli: " << Utf8FromText(kOutOfMemoryMessage) << std::endl;
-    return 2;
-  }
+  });
 }
 
 }  // namespace hlc::cli

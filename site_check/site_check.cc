@@ -1,7 +1,6 @@
 #include "site_check/site_check.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -12,7 +11,6 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "analysis/link_check.h"
@@ -22,260 +20,14 @@
 #include "cleanup/unreferenced_files.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
-#include "platform/folder_listing.h"
+#include "server_check/judge_link.h"
 #include "server_check/link_walk.h"
 #include "server_check/server_url.h"
+#include "site_check/folder_walk.h"
+#include "site_check/linked_paths.h"
 
 namespace hlc {
 namespace {
-
-// The names a server answers a folder's address with, in the order it
-// looks for them.
-constexpr TextView kIndexPages[] = {u"index.html", u"index.htm", u"default.html",
-                                    u"default.htm"};
-
-// ---------------------------------------------------------------------------
-// The folder walk.
-
-struct WalkedFolder {
-  Text path;  // "" for the top, else "about/", "event/2015/"
-  std::vector<Text> pages;
-  std::vector<Text> files;  // by the mask
-  std::vector<std::size_t> children;
-};
-
-struct FolderTree {
-  std::vector<WalkedFolder> folders;  // [0] is the top
-  std::vector<std::size_t> order;     // down the tree
-  std::size_t hiddenFolders = 0;
-  std::vector<Text> outside;
-  std::vector<Text> errors;
-  bool stoppedShort = false;
-  bool cancelled = false;
-};
-
-Text SystemPathUnder(const Text& top, TextView path) {
-  while (!path.empty() && path.back() == u'/') path.remove_suffix(1);
-  if (path.empty()) return top;
-  Text out = top;
-  if (out.empty() || out.back() != PathSeparator()) out += PathSeparator();
-  out += ToSystemSeparators(path);
-  return out;
-}
-
-// Whether `path` is `folder` or lies inside it, both resolved.
-bool IsInside(const Text& path, const Text& folder) {
-  if (SameFileName(path, folder)) return true;
-  Text prefix = folder;
-  if (prefix.empty() || prefix.back() != PathSeparator()) prefix += PathSeparator();
-  return path.size() > prefix.size() && SameFileName(TextView(path).substr(0, prefix.size()), prefix);
-}
-
-// Runs `work(i)` for i below `count` on up to `threads` threads.
-void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
-  const std::size_t workers = std::min<std::size_t>(threads, count);
-  if (workers <= 1) {
-    for (std::size_t i = 0; i < count; ++i) work(i);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& thread : pool) thread.join();
-}
-
-// Walks the folders under `top` breadth first, each level's folders listed
-// on several threads and then taken in order, so that which name of a
-// folder met twice is walked does not depend on the threads. A folder's own
-// name comes before any symbolic link to it: links are taken once the
-// folders themselves are all walked, and only to what is not walked yet.
-// Pages are kept in the same order up to `pageLimit`; the walk goes no
-// deeper than the level where the limit is reached.
-FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::size_t pageLimit,
-                       unsigned threads, SiteProgress* progress) {
-  FolderTree tree;
-  const Text resolvedTop = ResolvedFolderPath(top);
-  std::vector<Text> masks{u"*.htm?"};
-  if (wantFiles) masks.push_back(mask);
-  struct Node {
-    Text path;
-    Text name;
-    std::size_t parent = SIZE_MAX;
-    bool listed = false;
-    bool deferred = false;  // a link, taken after the folders themselves
-    Text resolved;
-    FolderContents contents;
-    Text failure;
-  };
-  std::vector<Text> resolvedOf;  // of tree.folders
-  std::unordered_set<Text> seen;
-  std::vector<Node> level(1), links;
-  std::size_t pages = 0;
-  while (!level.empty()) {
-    if (progress) progress->foldersFound += level.size();
-    ForEachOnThreads(level.size(), threads, [&](std::size_t i) {
-      Node& node = level[i];
-      if (node.listed || (progress && progress->cancel.load())) return;
-      const Text system = SystemPathUnder(top, node.path);
-      node.resolved = ResolvedFolderPath(system);
-      try {
-        node.contents = ListFolderContents(system, masks);
-      } catch (const PlatformError& e) {
-        Text why = FolderFailureText(system);
-        node.failure = u"フォルダ " + AbsolutePath(system) + u" の中を調べられません。 " +
-                       (why.empty() ? e.message() : why);
-      }
-      node.listed = true;
-      if (progress) ++progress->foldersDone;
-    });
-    if (progress && progress->cancel.load()) {
-      tree.cancelled = true;
-      break;
-    }
-    std::vector<Node> next;
-    for (Node& node : level) {
-      if (!node.resolved.empty() && node.parent != SIZE_MAX) {
-        if (!resolvedTop.empty() && !IsInside(node.resolved, resolvedTop)) {
-          tree.outside.push_back(node.path.substr(0, node.path.size() - 1));
-          continue;
-        }
-        Text own = resolvedOf[node.parent];
-        if (own.empty() || own.back() != PathSeparator()) own += PathSeparator();
-        own += node.name;
-        if (!node.deferred && !SameFileName(own, node.resolved) && !seen.count(node.resolved)) {
-          if (progress) --progress->foldersFound;  // counted again when taken
-          links.push_back(std::move(node));         // a link: after the folders themselves
-          continue;
-        }
-      }
-      if (!node.resolved.empty() && !seen.insert(node.resolved).second) {
-        continue;  // walked under another name
-      }
-      const std::size_t index = tree.folders.size();
-      if (node.parent != SIZE_MAX) tree.folders[node.parent].children.push_back(index);
-      WalkedFolder& folder = tree.folders.emplace_back();
-      folder.path = node.path;
-      resolvedOf.push_back(node.resolved);
-      if (!node.failure.empty()) {
-        tree.errors.push_back(node.failure);
-        continue;
-      }
-      std::vector<Text>& found = node.contents.files[0];
-      if (pages + found.size() > pageLimit) {
-        found.resize(pageLimit - pages);
-        tree.stoppedShort = true;
-      }
-      pages += found.size();
-      folder.pages = std::move(found);
-      if (wantFiles) folder.files = std::move(node.contents.files[1]);
-      tree.hiddenFolders += node.contents.hiddenFolders;
-      for (Text& name : node.contents.folders) {
-        Node& child = next.emplace_back();
-        child.path = node.path + name + u"/";
-        child.name = std::move(name);
-        child.parent = index;
-      }
-    }
-    // Past the limit, no deeper.
-    if (tree.stoppedShort) break;
-    if (next.empty()) {
-      // The folders themselves are all walked: the links to the others.
-      next = std::move(links);
-      links.clear();
-      for (Node& link : next) link.deferred = true;
-    }
-    level = std::move(next);
-  }
-  if (tree.folders.empty()) return tree;
-  std::vector<std::size_t> stack{0};
-  while (!stack.empty()) {
-    const std::size_t at = stack.back();
-    stack.pop_back();
-    tree.order.push_back(at);
-    const std::vector<std::size_t>& children = tree.folders[at].children;
-    stack.insert(stack.end(), children.rbegin(), children.rend());
-  }
-  return tree;
-}
-
-// ---------------------------------------------------------------------------
-// What the readings link to.
-
-// The keys of paths linked: their letter-case-folded text's hash. Filled
-// from every reading thread.
-class LinkedPaths {
- public:
-  static std::uint64_t Key(TextView path) {
-    // Nearly every path is ASCII, whose letters fold without the system's
-    // case tables; the key is the same either way.
-    Text folded(path);
-    for (char16_t& c : folded) {
-      if (c >= 0x80) return std::hash<Text>{}(LowerCaseText(path));
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
-    }
-    return std::hash<Text>{}(folded);
-  }
-
-  void Add(std::uint64_t key) {
-    Shard& shard = shards_[(key >> 40) % kShards];
-    std::lock_guard lock(shard.mutex);
-    shard.keys.insert(key);
-  }
-  void AddMany(const std::vector<std::uint64_t>& keys) {
-    for (std::uint64_t key : keys) Add(key);
-  }
-  bool Has(TextView path) const {
-    const std::uint64_t key = Key(path);
-    const Shard& shard = shards_[(key >> 40) % kShards];
-    return shard.keys.count(key) != 0;  // read once every reading has ended
-  }
-  void Clear() {
-    for (Shard& shard : shards_) std::unordered_set<std::uint64_t>().swap(shard.keys);
-  }
-
- private:
-  static constexpr std::size_t kShards = 64;
-  struct alignas(64) Shard {
-    std::mutex mutex;
-    std::unordered_set<std::uint64_t> keys;
-  };
-  std::array<Shard, kShards> shards_;
-};
-
-// The keys a link to `path` uses: the path, and for a folder its index pages.
-void AddKeys(TextView path, bool isFolder, TextView own, std::vector<std::uint64_t>& keys) {
-  if (path.empty() || EqualsIgnoringAsciiCase(path, own)) return;
-  if (path.back() == u'/' || isFolder) {
-    Text folder(path);
-    if (folder.back() != u'/') folder += u'/';
-    for (TextView index : kIndexPages) keys.push_back(LinkedPaths::Key(folder + Text(index)));
-    return;
-  }
-  keys.push_back(LinkedPaths::Key(path));
-}
-
-// What is kept of a page's links as it is read, for the lines of the
-// targets the link check finds missing in it.
-struct WrittenLinks : PageReadingHook::Reading {
-  std::vector<std::pair<std::uint64_t, int>> links;  // the hash of the text as written, the line
-  // The root-absolute links that the link check reads and the server does
-  // not find in the site: the target as a path under the top, and the line.
-  std::vector<std::pair<Text, int>> rootedMissing;
-  // The links that leave the site, as written, with their lines.
-  std::vector<std::pair<Text, int>> leaving;
-};
-
-std::uint64_t WrittenKey(TextView value) { return std::hash<TextView>{}(value); }
-
-// "/img/a.gif", but not "//host/a.gif".
-bool IsRooted(TextView target) { return target.starts_with(u"/") && !target.starts_with(u"//"); }
-
-// ---------------------------------------------------------------------------
-// The check.
 
 class SiteRun;
 
@@ -722,14 +474,6 @@ std::vector<Text> FolderNamesOf(const FolderTree& tree) {
   return names;
 }
 
-std::vector<Text> PagesOf(const FolderTree& tree) {
-  std::vector<Text> pages;
-  for (std::size_t f : tree.order) {
-    for (const Text& name : tree.folders[f].pages) pages.push_back(tree.folders[f].path + name);
-  }
-  return pages;
-}
-
 void SortAndDropRepeats(std::vector<Text>& texts) {
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
@@ -762,15 +506,6 @@ SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress) {
   run.Release();
   SortAndDropRepeats(report.errors);
   return report;
-}
-
-SitePages ListSitePages(const Text& top, std::size_t limit) {
-  const FolderTree tree = WalkFolders(top, Text(), false, limit, HardwareThreads(), nullptr);
-  SitePages pages;
-  pages.pages = PagesOf(tree);
-  pages.stoppedShort = tree.stoppedShort;
-  pages.errors = tree.errors;
-  return pages;
 }
 
 std::vector<FileUse> FindSiteFileUses(const SiteOptions& options, const std::vector<Text>& files,
