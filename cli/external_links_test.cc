@@ -175,7 +175,7 @@ TEST(ExternalRunnerOptionsTest, TheOptionsAndTheirMistakes) {
     const char* message;
   };
   const Mistake mistakes[] = {
-      {{u"--external"}, "--external は --server-check と一緒に指定してください。"},
+      {{u"--external"}, "--external は --server-check か --site と一緒に指定してください。"},
       {{u"--server-check", u"--recheck"}, "--recheck は --external と一緒に指定してください。"},
       {{u"--server-check", u"--timeout", u"5"}, "--timeout は --external と一緒に指定してください。"},
       {{u"--server-check", u"--external", u"--timeout", u"0"},

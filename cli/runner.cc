@@ -24,7 +24,7 @@ constexpr char kHelp[] =
     "                          [--external [--recheck] [--timeout 秒] [--total-timeout 秒]\n"
     "                          [--connections N] [--per-host N]]] [フォルダ]\n"
     "        htmllinkcheck-cli --site [--site-path パス] [--json] [--mask マスク] [--jobs N]\n"
-    "                          [--server-check [--external ...]] [サイトの一番上のフォルダ]\n"
+    "                          [--server-check] [--external ...] [サイトの一番上のフォルダ]\n"
     "\n"
     "フォルダ (省略時は現在のフォルダ) の \"*.htm?\" のページをすべて選んでリンクを調べ、\n"
     "マスク (省略時は \"*.*\") に合うファイルのうちリンクされていないものを挙げます。\n"
@@ -48,7 +48,7 @@ constexpr char kHelp[] =
     "  --site-path パス サイトの一番上のフォルダが置かれるアドレスのパス (例: /shop/、省略時は /)。\n"
     "                  \"/\" で始まり \"/\" で終わる。--site か --site-top と一緒に指定する\n"
     "  --external      ほかのサイトへのリンク (http、https) をネットワークで確かめる\n"
-    "                  (--server-check と一緒に、--site でも。結果は一日キャッシュに残る)\n"
+    "                  (--server-check か --site と一緒に。結果は一日キャッシュに残る)\n"
     "  --recheck       キャッシュの結果を使わずに確かめ直す\n"
     "  --timeout 秒    一つの問い合わせを待つ時間 (省略時は 15 秒)\n"
     "  --total-timeout 秒  外部リンクの確認全体にかける時間 (省略時は 600 秒)\n"
@@ -252,10 +252,10 @@ std::optional<Options> ParseArguments(const Arguments& arguments, Text& usageErr
     }
   }
   if (!SiteOptionsFit(options, usageError)) return std::nullopt;
-  // The links to other sites are those that the server check reads, in
-  // one folder or in the whole site.
-  if (options.external && !options.serverCheck) {
-    usageError = u"--external は --server-check と一緒に指定してください。";
+  // The links to other sites are those that the server check reads: in one
+  // folder it must be asked for, a site's walk reads them anyway.
+  if (options.external && !options.serverCheck && !options.site) {
+    usageError = u"--external は --server-check か --site と一緒に指定してください。";
     return std::nullopt;
   }
   if (!options.external && options.externalOptions.recheck) externalSetting = u"--recheck";

@@ -20,8 +20,8 @@ struct Options {
   bool json = false;
   bool help = false;
   bool serverCheck = false;  // the second reading, for the web server
-  // The links to other sites, checked over the network (with --server-check;
-  // the whole-site check will take it too). Nothing else touches the network.
+  // The links to other sites, checked over the network (with --server-check
+  // or --site). Nothing else touches the network.
   bool external = false;
   external::ExternalOptions externalOptions;
   Text mask = u"*.*";

@@ -80,7 +80,20 @@ TEST_F(SiteExternalTest, WithoutTheOptionNothingAsksTheNetwork) {
   const Result r = Run({u"--site", u"--json", u"--server-check"});
   EXPECT_EQ(r.out.find("externalLinks"), std::string::npos);
   EXPECT_EQ(server_.requests().size(), 0u);
-  EXPECT_EQ(Run({u"--site", u"--external"}).status, 2);  // only with the server check
+}
+
+// The walk reads the links to other sites whether or not the server's
+// warnings are asked for; without --server-check they are left out.
+TEST_F(SiteExternalTest, TheSiteNeedsNoServerCheckForItsExternalLinks) {
+  const Result r = Run({u"--site", u"--json", u"--external"});
+  EXPECT_EQ(r.status, 1) << r.err;  // the 404
+  EXPECT_NE(r.out.find("\"result\": \"broken\", \"status\": 404"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("serverWarnings"), std::string::npos) << r.out;
+  EXPECT_EQ(server_.requests().size(), 2u);
+
+  const Result text = Run({u"--site", u"--external"});
+  EXPECT_EQ(text.out.find("サーバーから見た警告"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("[壊れている] ページがありません (404)"), std::string::npos) << text.out;
 }
 
 }  // namespace

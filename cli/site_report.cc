@@ -208,7 +208,11 @@ void WriteSitePlain(const SiteReport& r, const Text& sitePath, bool withServerCh
   }
   WritePlainList(out, "どのページからもリンクされていないファイル", r.unreferencedFiles);
   WritePlainList(out, "ほかのページからリンクされていないページ", r.unlinkedPages);
-  if (withServerCheck) WritePlainServerWarnings(out, r.serverWarnings, external);
+  if (withServerCheck) {
+    WritePlainServerWarnings(out, r.serverWarnings, external);
+  } else if (external) {
+    out << Utf8FromText(external::ExternalLinksText(*external, kMaxRows));
+  }
   if (!r.errors.empty()) WritePlainList(out, "読めなかったフォルダとページ", r.errors);
 }
 

@@ -19,7 +19,8 @@ SiteReport RunSite(const Options& options) {
   }
   if (options.sitePath) site.sitePath = *options.sitePath;
   site.mask = options.mask;
-  site.serverCheck = options.serverCheck;
+  // The links to other sites come from the server check's reading.
+  site.serverCheck = options.serverCheck || options.external;
   site.threads = options.jobs;
   return CheckSite(site);
 }
@@ -27,12 +28,16 @@ SiteReport RunSite(const Options& options) {
 int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
              std::unique_ptr<Outcome>* keep) {
   return RunReportingFailures(err, [&] {
-    auto report = std::make_shared<const SiteReport>(RunSite(options));
+    SiteReport run = RunSite(options);
     // The links to other sites, each once for the whole site.
     std::optional<external::ExternalReport> checked;
     if (options.external) {
-      checked = external::CheckExternalLinks(SiteExternalLinks(*report), options.externalOptions);
+      checked = external::CheckExternalLinks(SiteExternalLinks(run), options.externalOptions);
     }
+    // Read for the links to other sites alone, the server's warnings were
+    // not asked for: they neither show nor count.
+    if (!options.serverCheck) run.serverWarnings.clear();
+    auto report = std::make_shared<const SiteReport>(std::move(run));
     const external::ExternalReport* external = checked ? &*checked : nullptr;
     if (options.json) {
       WriteSiteJson(*report, options.serverCheck, out, options.jobs, external);
