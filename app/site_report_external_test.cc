@@ -99,15 +99,24 @@ class SiteReportExternalTest : public QObject {
     QVERIFY(!report.External());
     QCOMPARE(report.ExternalLinks()->rowCount(), 0);
     QCOMPARE(report.Tabs->tabText(kExternalTab), QString("外部リンク"));
-    // Without the server check there are no links to check either.
+  }
+
+  // The walk reads the links to other sites for the box alone; the server's
+  // warnings, not asked for, stay out of the report.
+  void boxWorksWithoutTheServerCheck() {
+    TestServer server([](const Request&) { return Reply{404, {}, ""}; });
+    TempFolder site, home;
+    site.Write("index.html", "<a href=\"" + server.Url("/a") + "\">a</a>\n");
+    NetworkSettings settings(home);
+    WindowOnFolder window(site);
+    SiteReportWindow& report = OpenOn(window, site.text());
     report.ServerCheckBox->setChecked(false);
-    QVERIFY(!report.ExternalCheckBox->isEnabled());
-    report.ServerCheckBox->setChecked(true);
+    QVERIFY(report.ExternalCheckBox->isEnabled());
     report.ExternalCheckBox->setChecked(true);
-    report.ServerCheckBox->setChecked(false);
-    QVERIFY(!report.ExternalCheckBox->isChecked());
     QVERIFY(RunToEnd(report));
-    QVERIFY(server.requests().empty());
+    QCOMPARE(RequestsFor(server, "/a"), std::size_t{1});
+    QCOMPARE(report.Tabs->tabText(kExternalTab), QString("外部リンク (1)"));
+    QCOMPARE(report.ServerWarnings()->rowCount(), 0);
   }
 
   void tabListsEachLinkWithItsPlacesAndSavesAsTheRunnerDoes() {

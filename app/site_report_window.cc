@@ -99,14 +99,8 @@ SiteReportWindow::SiteReportWindow(SiteReportSeams seams, QWidget* parent)
   ExternalCheckBox = new QCheckBox(QStringLiteral("外部リンクも確かめる(&X)"), this);
   ExternalCheckBox->setObjectName(QStringLiteral("ExternalCheckBox"));
   ExternalCheckBox->setToolTip(QStringLiteral(
-      "調べ終わったあと、他のサイトへのリンクをネットワークで一つずつ確かめます"
-      " (サーバーから見た確認と一緒に)"));
+      "調べ終わったあと、他のサイトへのリンクをネットワークで一つずつ確かめます"));
   pathRow->addWidget(ExternalCheckBox);
-  // The links to other sites come from the server check's warnings.
-  connect(ServerCheckBox, &QCheckBox::toggled, this, [this](bool on) {
-    if (!on) ExternalCheckBox->setChecked(false);
-    ExternalCheckBox->setEnabled(on && !Running());
-  });
   auto* pathLabel = new QLabel(QStringLiteral("サーバー上のパス(&P):"), this);
   pathLabel->setBuddy(SitePathEdit);
   fields->addRow(pathLabel, pathRow);
@@ -251,7 +245,7 @@ void SiteReportWindow::SetRunning(bool running) {
   BrowseButton->setEnabled(!running);
   SitePathEdit->setEnabled(!running);
   ServerCheckBox->setEnabled(!running);
-  ExternalCheckBox->setEnabled(!running && ServerCheckBox->isChecked());
+  ExternalCheckBox->setEnabled(!running);
   TrashButton->setEnabled(!running && report_ && !report_->unreferencedFiles.empty());
   SaveCsvButton->setEnabled(!running && report_ != nullptr);
   SaveJsonButton->setEnabled(!running && report_ != nullptr);
@@ -300,8 +294,13 @@ void SiteReportWindow::Start() {
   options.sitePath = ToText(sitePath);
   options.serverCheck = ServerCheckBox->isChecked();
   options_ = options;
-  Run([options](SiteProgress* progress) { return CheckSite(options, progress); },
-      options.serverCheck && ExternalCheckBox->isChecked());
+  // The links to other sites come from the server check's reading, which
+  // the walk then does whether or not its warnings were asked for.
+  const bool checkExternal = ExternalCheckBox->isChecked();
+  SiteOptions walk = options;
+  walk.serverCheck = options.serverCheck || checkExternal;
+  Run([walk](SiteProgress* progress) { return CheckSite(walk, progress); }, checkExternal,
+      options.serverCheck);
 }
 
 void SiteReportWindow::StartServerCheck(const Text& folder, std::vector<Text> pages) {
@@ -333,7 +332,8 @@ SiteReport FolderServerReport(const Text& folder, const std::vector<Text>& pages
   return report;
 }
 
-void SiteReportWindow::Run(std::function<SiteReport(SiteProgress*)> check, bool checkExternal) {
+void SiteReportWindow::Run(std::function<SiteReport(SiteProgress*)> check, bool checkExternal,
+                           bool showServerWarnings) {
   report_.reset();
   external_.reset();
   sizes_.clear();
@@ -345,7 +345,8 @@ void SiteReportWindow::Run(std::function<SiteReport(SiteProgress*)> check, bool 
   externalProgress_ = std::make_shared<ExternalProgress>();
   Progress->setRange(0, 0);  // busy until the first folder is found
   ProgressText->clear();
-  worker_ = std::thread([this, check = std::move(check), checkExternal, progress = progress_,
+  worker_ = std::thread([this, check = std::move(check), checkExternal, showServerWarnings,
+                         progress = progress_,
                          externalProgress = externalProgress_] {
     auto outcome = std::make_shared<Outcome>();
     try {
@@ -373,6 +374,7 @@ void SiteReportWindow::Run(std::function<SiteReport(SiteProgress*)> check, bool 
                           return link.result.status == external::LinkStatus::kUnchecked;
                         });
       }
+      if (!showServerWarnings) outcome->report.serverWarnings.clear();
       for (const Text& file : outcome->report.unreferencedFiles) {
         const Text relative = SystemSpelling(file);
         const QFileInfo info(ToQString(outcome->report.top) + QDir::separator() +

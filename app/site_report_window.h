@@ -132,7 +132,10 @@ class SiteReportWindow : public QWidget {
     std::atomic<std::size_t> done{0}, total{0};
   };
 
-  void Run(std::function<SiteReport(SiteProgress*)> check, bool checkExternal = false);
+  // `showServerWarnings` false: the warnings were read only for the links to
+  // other sites, and are left out of the report.
+  void Run(std::function<SiteReport(SiteProgress*)> check, bool checkExternal = false,
+           bool showServerWarnings = true);
   void Show(const std::shared_ptr<Outcome>& outcome);
   void ShowProgress();
   void UpdateTitles();
