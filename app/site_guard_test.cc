@@ -291,6 +291,20 @@ class SiteGuardTest : public QObject {
     QVERIFY(!question.inStep);
   }
 
+  // From the main window, in a folder whose pages are two levels down in a
+  // side folder of the site.
+  void pagesTwoLevelsDownInASideFolderAreRead() {
+    World w({{"site/pages/ja/index.html", "<img src=\"../../images/2020/x.gif\">\n"},
+             {"site/images/2020/x.gif", "GIF x"}},
+            "site/images/2020");
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{1});
+    QVERIFY2(w.window->usedFiles.questions[0].find(u"pages/ja/index.html 1 行目") != Text::npos,
+             qPrintable(Q(w.window->usedFiles.questions[0])));
+    QVERIFY(w.bin.requests.empty());
+    QVERIFY(w.InPlace("x.gif"));
+  }
+
   // Every part at once, in the order the user reads them.
   void theQuestionPutsThePartsInOrder() {
     const Text top = ToSystemSeparators(u"/sites/a");

@@ -122,7 +122,9 @@ Text FindSiteTop(const Text& folder, const Text& home) {
     if (SubFolderHoldsPage(candidate)) return candidate;
   }
   if (!way.empty() && !end.empty() && HoldsPage(end)) return end;
-  return start;
+  // No rule found the site: the highest folder on the way reads more pages
+  // than the folder itself, and misses none that a lower one would read.
+  return way.empty() ? start : way.back();
 }
 
 Text FindSiteTop(const Text& folder) { return FindSiteTop(folder, UserHomeFolder()); }

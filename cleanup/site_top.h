@@ -13,7 +13,8 @@
 //      own (not hidden) subfolders;
 //   3. when there is neither, the volume's root where the way stopped, if
 //      it directly holds a page;
-//   4. otherwise the folder itself.
+//   4. otherwise the highest folder on the way (the folder itself when the
+//      way is empty).
 //
 // Why this rule. Pages sit at a site's top and in its sections, the pictures
 // and other files in folders of their own (img/, event/2015/june/resource/),
@@ -35,7 +36,10 @@
 //
 // A top that is higher than the site's real one only means more pages read;
 // one that is lower would miss pages, which is why the highest is taken
-// where the folders themselves say which is the site's.
+// where the folders themselves say which is the site's, and why, where they
+// say nothing (pages only two levels or more down in a side folder, as in
+// pages/ja/index.html beside images/2020/), the highest folder on the way
+// is taken rather than the folder itself.
 #pragma once
 
 #include "platform/text.h"
