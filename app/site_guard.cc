@@ -74,11 +74,37 @@ void AddOnce(std::vector<T>& list, T item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
+// The pages under `root` (top-relative, a folder below the top) read once
+// more with the folder `root` as the server's `sitePath`, for the files
+// under it; any use that adds is kept, a use found both ways once.
+void LookFrom(Reading& reading, const std::vector<Text>& pages, const std::vector<Text>& files,
+              const Text& root, const Text& sitePath) {
+  const Text prefix = root + u'/';
+  auto under = [&](const Text& path) { return path.compare(0, prefix.size(), prefix) == 0; };
+  std::vector<Text> inRoot;
+  for (const Text& page : pages) {
+    if (under(page)) inRoot.push_back(page.substr(prefix.size()));
+  }
+  std::vector<Text> filesInRoot;
+  for (const Text& file : files) {
+    if (under(file)) filesInRoot.push_back(file.substr(prefix.size()));
+  }
+  if (inRoot.empty() || filesInRoot.empty()) return;
+  Text rootFolder = reading.top;
+  if (rootFolder.back() != PathSeparator()) rootFolder += PathSeparator();
+  rootFolder += ToSystemSeparators(root);
+  std::vector<Text> unreadable;
+  for (FileUse& use : FindFileUses(rootFolder, inRoot, filesInRoot, 0, &unreadable, sitePath)) {
+    use.file = prefix + use.file;
+    use.page = prefix + use.page;
+    AddOnce(reading.uses, std::move(use));
+  }
+  for (Text& file : unreadable) AddOnce(reading.unreadable, prefix + file);
+}
+
 // A folder below the top that holds pages of its own may be where the web
 // server's root really is (the top was taken higher because of a stray page
-// above the site): the pages under it are read once more with "/" there,
-// for the files under it, and any use that adds is kept. A use found both
-// ways is kept once.
+// above the site): the pages under it are read once more with "/" there.
 void LookFromLowerRoots(Reading& reading, const std::vector<Text>& pages,
                         const std::vector<Text>& files) {
   std::vector<Text> roots;
@@ -87,36 +113,19 @@ void LookFromLowerRoots(Reading& reading, const std::vector<Text>& pages,
   }
   for (const Text& root : roots) {
     const Text prefix = root + u'/';
-    auto under = [&](const Text& path) { return path.compare(0, prefix.size(), prefix) == 0; };
-    std::vector<Text> inRoot;
-    bool holdsPage = false;
-    for (const Text& page : pages) {
-      if (!under(page)) continue;
-      inRoot.push_back(page.substr(prefix.size()));
-      holdsPage = holdsPage || inRoot.back().find(u'/') == Text::npos;
-    }
-    if (!holdsPage) continue;
-    std::vector<Text> filesInRoot;
-    for (const Text& file : files) {
-      if (under(file)) filesInRoot.push_back(file.substr(prefix.size()));
-    }
-    Text rootFolder = reading.top;
-    if (rootFolder.back() != PathSeparator()) rootFolder += PathSeparator();
-    rootFolder += ToSystemSeparators(root);
-    std::vector<Text> unreadable;
-    for (FileUse& use : FindFileUses(rootFolder, inRoot, filesInRoot, 0, &unreadable)) {
-      use.file = prefix + use.file;
-      use.page = prefix + use.page;
-      AddOnce(reading.uses, std::move(use));
-    }
-    for (Text& file : unreadable) AddOnce(reading.unreadable, prefix + file);
+    const bool holdsPage = std::any_of(pages.begin(), pages.end(), [&](const Text& page) {
+      return page.compare(0, prefix.size(), prefix) == 0 &&
+             page.find(u'/', prefix.size()) == Text::npos;
+    });
+    if (holdsPage) LookFrom(reading, pages, files, root, u"/");
   }
 }
 
 // The reading of the site under `top` for `files` (top-relative), with
-// `alsoPages` read too when the walk did not list them.
+// `alsoPages` read too when the walk did not list them, "/x" taken as the
+// top served at `sitePath`.
 Reading ReadSite(const Text& top, const std::vector<Text>& files, std::vector<Text> alsoPages,
-                 std::vector<Text> alsoErrors, std::size_t pageLimit) {
+                 std::vector<Text> alsoErrors, std::size_t pageLimit, const Text& sitePath) {
   Reading reading;
   reading.top = top;
   SitePages site = ListSitePages(top, pageLimit);
@@ -125,7 +134,7 @@ Reading ReadSite(const Text& top, const std::vector<Text>& files, std::vector<Te
     if (listed.insert(page).second) site.pages.push_back(std::move(page));
   }
   for (Text& error : alsoErrors) site.errors.push_back(std::move(error));
-  reading.uses = FindFileUses(top, site.pages, files, 0, &reading.unreadable);
+  reading.uses = FindFileUses(top, site.pages, files, 0, &reading.unreadable, sitePath);
   LookFromLowerRoots(reading, site.pages, files);
   reading.pagesRead = site.pages.size();
   reading.stoppedShort = site.stoppedShort;
@@ -150,7 +159,7 @@ Reading ReadFolderSite(const Text& folder, const std::vector<Text>& selected,
   } catch (const PlatformError& error) {
     errors.push_back(error.message());
   }
-  return ReadSite(top, files, std::move(pages), std::move(errors), settings.pageLimit);
+  return ReadSite(top, files, std::move(pages), std::move(errors), settings.pageLimit, u"/");
 }
 
 // Runs `read` on a thread of its own while the window shows the busy cursor
@@ -212,10 +221,10 @@ bool MaySendSiteFiles(QWidget* window, const Text& folder, const std::vector<Tex
 }
 
 bool MaySendTopFiles(QWidget* window, const Text& top, const std::vector<Text>& files,
-                     UsedFilesQuestion& question) {
+                     UsedFilesQuestion& question, const Text& sitePath) {
   if (files.empty()) return true;
-  return AskAfterReading(window, question, [top, files, limit = Settings().pageLimit] {
-    return ReadSite(top, files, {}, {}, limit);
+  return AskAfterReading(window, question, [top, files, sitePath, limit = Settings().pageLimit] {
+    return ReadSite(top, files, {}, {}, limit, sitePath);
   });
 }
 

@@ -42,9 +42,10 @@ bool MaySendSiteFiles(QWidget* window, const Text& folder, const std::vector<Tex
                       UsedFilesQuestion& question);
 
 /// The same for `files` given under a site's `top` (top-relative, "/"
-/// between levels: "img/logo.gif"), for a window that knows the top.
+/// between levels: "img/logo.gif"), for a window that knows the top, with
+/// the top served at `sitePath`.
 bool MaySendTopFiles(QWidget* window, const Text& top, const std::vector<Text>& files,
-                     UsedFilesQuestion& question);
+                     UsedFilesQuestion& question, const Text& sitePath = u"/");
 
 /// The question itself, from what the reading found: the pages read when it
 /// stopped short (0: it did not), the folders of the site that could not be

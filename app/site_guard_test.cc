@@ -291,6 +291,30 @@ class SiteGuardTest : public QObject {
     QVERIFY(!question.inStep);
   }
 
+  // A site served under a path of the server: a link by that path is a use.
+  void aLinkByTheSitesServerPathIsAUse_data() {
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the top given") << "site" << "img/logo.gif" << "img/logo.gif  (index.html 1 行目)";
+  }
+  void aLinkByTheSitesServerPathIsAUse() {
+    QFETCH(QString, top);
+    QFETCH(QString, file);
+    QFETCH(QString, shown);
+    TempFolder root;
+    root.Write("site/index.html", "<img src=\"/~user/img/logo.gif\">\n");
+    root.Write("site/img/logo.gif", "GIF");
+    root.Write("site/sub/page.html", "<img src=\"/~user/img/a.gif\">\n");
+    root.Write("site/sub/img/a.gif", "GIF");
+    AnsweringUsedFiles question;
+    QWidget window;
+    QVERIFY(!MaySendTopFiles(&window, root.Join(top.toStdString()), {ToText(file)}, question,
+                             u"/~user/"));
+    QCOMPARE(question.questions.size(), std::size_t{1});
+    QCOMPARE(Q(question.questions[0]), Q(kUsed + ToText(shown) + u"\n" + kAsk));
+  }
+
   // From the main window, in a folder whose pages are two levels down in a
   // side folder of the site.
   void pagesTwoLevelsDownInASideFolderAreRead() {

@@ -588,7 +588,7 @@ bool SiteReportWindow::MaySendCheckedFiles(const std::vector<ListItem>& entries)
     if (PathSeparator() != u'/') std::replace(file.begin(), file.end(), PathSeparator(), u'/');
     files.push_back(std::move(file));
   }
-  return MaySendTopFiles(this, report_->top, files, *seams_.usedFiles);
+  return MaySendTopFiles(this, report_->top, files, *seams_.usedFiles, options_.sitePath);
 }
 
 void SiteReportWindow::ForgetTrashedFiles() {
