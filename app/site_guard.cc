@@ -142,6 +142,26 @@ Reading ReadSite(const Text& top, const std::vector<Text>& files, std::vector<Te
   return reading;
 }
 
+// The reading for `files` under a top the user gave. When the site's top
+// found above it is higher, the pages there are read too (a page beside the
+// folder given links its files as well), with the given top served at
+// `sitePath` for the pages under it.
+Reading ReadTopSite(const Text& top, const std::vector<Text>& files, const Text& sitePath,
+                    const GuardSettings& settings) {
+  const Text found = settings.home ? FindSiteTop(top, *settings.home) : FindSiteTop(top);
+  const Text below = BelowTop(found, top);
+  if (below.empty()) return ReadSite(top, files, {}, {}, settings.pageLimit, sitePath);
+  std::vector<Text> inFound;
+  inFound.reserve(files.size());
+  for (const Text& file : files) inFound.push_back(InFolder(below, file));
+  Reading reading = ReadSite(found, inFound, {}, {}, settings.pageLimit, u"/");
+  if (sitePath != u"/") {
+    SitePages site = ListSitePages(found, settings.pageLimit);
+    LookFrom(reading, site.pages, inFound, below, sitePath);
+  }
+  return reading;
+}
+
 Reading ReadFolderSite(const Text& folder, const std::vector<Text>& selected,
                        const GuardSettings& settings) {
   const Text top = settings.home ? FindSiteTop(folder, *settings.home) : FindSiteTop(folder);
@@ -223,8 +243,8 @@ bool MaySendSiteFiles(QWidget* window, const Text& folder, const std::vector<Tex
 bool MaySendTopFiles(QWidget* window, const Text& top, const std::vector<Text>& files,
                      UsedFilesQuestion& question, const Text& sitePath) {
   if (files.empty()) return true;
-  return AskAfterReading(window, question, [top, files, sitePath, limit = Settings().pageLimit] {
-    return ReadSite(top, files, {}, {}, limit, sitePath);
+  return AskAfterReading(window, question, [top, files, sitePath, settings = Settings()] {
+    return ReadTopSite(top, files, sitePath, settings);
   });
 }
 

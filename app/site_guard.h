@@ -43,7 +43,8 @@ bool MaySendSiteFiles(QWidget* window, const Text& folder, const std::vector<Tex
 
 /// The same for `files` given under a site's `top` (top-relative, "/"
 /// between levels: "img/logo.gif"), for a window that knows the top, with
-/// the top served at `sitePath`.
+/// the top served at `sitePath`. When FindSiteTop gives a folder above
+/// `top`, the pages from there down are read as well.
 bool MaySendTopFiles(QWidget* window, const Text& top, const std::vector<Text>& files,
                      UsedFilesQuestion& question, const Text& sitePath = u"/");
 

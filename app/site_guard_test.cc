@@ -291,12 +291,28 @@ class SiteGuardTest : public QObject {
     QVERIFY(!question.inStep);
   }
 
-  // A site served under a path of the server: a link by that path is a use.
+  // A top given below the site's own: the pages above it are read too.
+  void aTopGivenTooLowStillSeesThePagesAbove() {
+    TempFolder root;
+    root.Write("site/index.html", "<img src=\"img/logo.gif\">\n");
+    root.Write("site/img/logo.gif", "GIF");
+    AnsweringUsedFiles question;
+    QWidget window;
+    QVERIFY(!MaySendTopFiles(&window, root.Join("site/img"), {u"logo.gif"}, question));
+    QCOMPARE(question.questions.size(), std::size_t{1});
+    QCOMPARE(Q(question.questions[0]),
+             Q(kUsed + Text(u"img/logo.gif  (index.html 1 行目)\n") + kAsk));
+  }
+
+  // A site served under a path of the server: a link by that path is a use,
+  // from the top given and from one found above it.
   void aLinkByTheSitesServerPathIsAUse_data() {
     QTest::addColumn<QString>("top");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("shown");
     QTest::newRow("the top given") << "site" << "img/logo.gif" << "img/logo.gif  (index.html 1 行目)";
+    QTest::newRow("below a page above it") << "site/sub" << "img/a.gif"
+                                            << "sub/img/a.gif  (sub/page.html 1 行目)";
   }
   void aLinkByTheSitesServerPathIsAUse() {
     QFETCH(QString, top);

@@ -73,6 +73,43 @@ class SiteReportTrashPosixTest : public QObject {
     QCOMPARE(report.Tabs->tabText(1), QString("使われていないファイル (%1)").arg(left.size()));
     QCOMPARE(report.StatusText->text(), QString("2 個のファイルをごみ箱に移動しました。"));
   }
+  // The report of a folder below the site's top: the trash button reads the
+  // pages above it too, and a file they use goes only when the user says so.
+  void trashButtonLooksAboveATopTypedTooLow() {
+    TempFolder site;
+    site.Write("index.htm", "<img src=\"img/used.gif\">");
+    site.Write("img/used.gif", "used");
+    EmptyTrash(HomeTrash());
+    AnsweringPrompts prompts;
+    CountingBin bin(prompts);
+    WindowOnFolder window(site, &bin);
+    SiteReportWindow& report = RunOn(window, site.Join("img"));
+    Check(report, u"used.gif");
+    report.TrashButton->click();
+    QCOMPARE(window.usedFiles.questions.size(), std::size_t{1});
+    QCOMPARE(Q(window.usedFiles.questions[0]),
+             QString("選択したファイルのうち次のものは、ページからリンクされています。\n\n"
+                     "img/used.gif  (index.htm 1 行目)\n\nそれでもごみ箱に移動しますか?"));
+    QVERIFY(bin.requests.empty());
+    QVERIFY(fs::exists(site.path() / "img/used.gif"));
+  }
+
+ private:
+  static SiteReportWindow& RunOn(WindowOnFolder& window, const Text& top) {
+    window.form->MenuCheckSite->trigger();
+    SiteReportWindow& report = *window.form->SiteWindow();
+    report.SetTop(top);
+    QSignalSpy finished(&report, &SiteReportWindow::Finished);
+    report.StartButton->click();
+    if (finished.count() == 0) finished.wait(60000);
+    return report;
+  }
+  static void Check(SiteReportWindow& report, const Text& file) {
+    const std::vector<Text> listed = report.Report()->unreferencedFiles;
+    const auto at = std::find(listed.begin(), listed.end(), file);
+    QVERIFY2(at != listed.end(), qPrintable(Q(file)));
+    report.UnreferencedFiles()->SetChecked(static_cast<int>(at - listed.begin()), true);
+  }
 };
 
 RegisterWindowTest<SiteReportTrashPosixTest> registered;
