@@ -94,6 +94,28 @@ class SiteReportTrashPosixTest : public QObject {
     QVERIFY(fs::exists(site.path() / "img/used.gif"));
   }
 
+  // A listed file removed meanwhile by other means leaves the list, but is
+  // not counted among the files moved.
+  void onlyTheFilesSentAreCountedAsMoved() {
+    TempFolder site;
+    site.Write("index.htm", "<p>top</p>");
+    site.Write("old.gif", "old");
+    site.Write("other.gif", "other");
+    EmptyTrash(HomeTrash());
+    AnsweringPrompts prompts;
+    CountingBin bin(prompts);
+    WindowOnFolder window(site, &bin);
+    SiteReportWindow& report = RunOn(window, site.text());
+    Check(report, u"old.gif");
+    fs::remove(site.path() / "other.gif");
+    report.TrashButton->click();
+    QCOMPARE(bin.requests.size(), std::size_t{1});
+    QCOMPARE(TrashedAs(HomeTrash(), site.path() / "old.gif").size(), std::size_t{1});
+    const std::vector<Text>& left = report.Report()->unreferencedFiles;
+    QVERIFY(std::find(left.begin(), left.end(), u"other.gif") == left.end());
+    QCOMPARE(report.StatusText->text(), QString("1 個のファイルをごみ箱に移動しました。"));
+  }
+
  private:
   static SiteReportWindow& RunOn(WindowOnFolder& window, const Text& top) {
     window.form->MenuCheckSite->trigger();

@@ -575,7 +575,9 @@ void SiteReportWindow::TrashChecked() {
   if (!MaySendCheckedFiles(entries)) return;
   DeleteSelectedFiles(report_->top, entries, *seams_.recycleBin);
   // What went leaves the list; what stayed keeps its check.
-  ForgetTrashedFiles();
+  std::vector<Text> sent;
+  for (const ListItem& entry : entries) sent.push_back(entry.name);
+  ForgetTrashedFiles(sent);
 }
 
 // The question before ④, over the pages of this report's site, read anew:
@@ -591,7 +593,7 @@ bool SiteReportWindow::MaySendCheckedFiles(const std::vector<ListItem>& entries)
   return MaySendTopFiles(this, report_->top, files, *seams_.usedFiles, options_.sitePath);
 }
 
-void SiteReportWindow::ForgetTrashedFiles() {
+void SiteReportWindow::ForgetTrashedFiles(const std::vector<Text>& sent) {
   auto report = std::make_shared<SiteReport>(*report_);
   std::vector<Text> stillChecked;
   for (const Text& file : unreferenced_->Checked()) {
@@ -605,7 +607,12 @@ void SiteReportWindow::ForgetTrashedFiles() {
     files.push_back(file);
     sizes.push_back(i < sizes_.size() ? sizes_[i] : -1);
   }
-  const std::size_t gone = report_->unreferencedFiles.size() - files.size();
+  // Only what was sent and is gone counts as moved: a listed file removed
+  // meanwhile by other means leaves the list all the same.
+  const auto gone = static_cast<std::size_t>(
+      std::count_if(sent.begin(), sent.end(), [&](const Text& file) {
+        return !FileIsPresent(FullPath(file)) && !FolderIsPresent(FullPath(file));
+      }));
   report->unreferencedFiles = std::move(files);
   report_ = report;
   sizes_ = std::move(sizes);

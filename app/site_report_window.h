@@ -146,7 +146,7 @@ class SiteReportWindow : public QWidget {
   void AskSaveJson();
   bool Write(const Text& file, const std::string& bytes);
   bool MaySendCheckedFiles(const std::vector<ListItem>& entries);
-  void ForgetTrashedFiles();
+  void ForgetTrashedFiles(const std::vector<Text>& sent);
   Text FullPath(const Text& relative) const;
 
   SiteReportSeams seams_;
