@@ -57,6 +57,7 @@ struct Reading {
   std::vector<Text> folderErrors;
   std::vector<FileUse> uses;
   std::vector<Text> unreadable;
+  std::size_t hiddenFolders = 0;
 };
 
 // The folders from the top down to the one that holds `file` ("a", "a/b"
@@ -139,6 +140,7 @@ Reading ReadSite(const Text& top, const std::vector<Text>& files, std::vector<Te
   reading.pagesRead = site.pages.size();
   reading.stoppedShort = site.stoppedShort;
   reading.folderErrors = std::move(site.errors);
+  reading.hiddenFolders = site.hiddenFolders;
   return reading;
 }
 
@@ -198,7 +200,8 @@ bool AskAfterReading(QWidget* window, UsedFilesQuestion& question, Read read) {
   }
   const Text text =
       SiteGuardQuestion(reading.top, reading.stoppedShort ? reading.pagesRead : 0,
-                        reading.folderErrors, reading.uses, reading.unreadable);
+                        reading.folderErrors, reading.uses, reading.unreadable,
+                        reading.hiddenFolders);
   if (text.empty()) return true;
   return question.MoveAnyway(text);
 }
@@ -211,7 +214,7 @@ void SetGuardHomeFolder(std::optional<Text> home) { Settings().home = std::move(
 
 Text SiteGuardQuestion(const Text& top, std::size_t pagesReadWhenShort,
                        const std::vector<Text>& folderErrors, const std::vector<FileUse>& uses,
-                       const std::vector<Text>& unreadable) {
+                       const std::vector<Text>& unreadable, std::size_t hiddenFolders) {
   Text before;
   if (pagesReadWhenShort > 0) {
     before += u"サイト「" + ShownName(top) + u"」はページが多いため、そのうち " +
@@ -224,6 +227,11 @@ Text SiteGuardQuestion(const Text& top, std::size_t pagesReadWhenShort,
     before += u"次のフォルダは読めなかったため、その中のページは調べていません。"
               u"選択したファイルがそこからリンクされていても、ここには挙がりません:\n";
     for (const Text& error : folderErrors) before += ShownName(error) + u"\n";
+  }
+  if (hiddenFolders > 0) {
+    if (!before.empty()) before += u"\n";
+    before += u"隠しフォルダ " + Number(hiddenFolders) +
+              u" 個の中のページは読んでいません。そこからのリンクはここに出ていません。\n";
   }
   if (before.empty() && uses.empty() && unreadable.empty()) return {};
   const Text rest = FileUseQuestion(uses, 20, unreadable);

@@ -50,10 +50,11 @@ bool MaySendTopFiles(QWidget* window, const Text& top, const std::vector<Text>& 
 
 /// The question itself, from what the reading found: the pages read when it
 /// stopped short (0: it did not), the folders of the site that could not be
-/// listed, the uses, and the pages and style sheets that could not be read.
-/// Empty when there is nothing to ask.
+/// listed, the uses, the pages and style sheets that could not be read, and
+/// how many hidden folders were left unread. Empty when there is nothing to
+/// ask.
 Text SiteGuardQuestion(const Text& top, std::size_t pagesReadWhenShort,
                        const std::vector<Text>& folderErrors, const std::vector<FileUse>& uses,
-                       const std::vector<Text>& unreadable);
+                       const std::vector<Text>& unreadable, std::size_t hiddenFolders = 0);
 
 }  // namespace hlc

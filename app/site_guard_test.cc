@@ -345,6 +345,24 @@ class SiteGuardTest : public QObject {
     QVERIFY(w.InPlace("x.gif"));
   }
 
+  // A hidden folder of the site is not read: the user is told, and asked,
+  // even when no page that was read uses the files.
+  void aHiddenFolderLeftUnreadBringsTheQuestion() {
+    World w({{"site/index.html", "<p>top</p>\n"},
+             {"site/.drafts/new.html", "<img src=\"../img/a.gif\">\n"},
+             {"site/img/a.gif", "GIF a"}},
+            "site/img");
+    HideFile(w.root.path() / "site/.drafts");
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{1});
+    QCOMPARE(Q(w.window->usedFiles.questions[0]),
+             Q(Text(u"隠しフォルダ 1 個の中のページは読んでいません。"
+                    u"そこからのリンクはここに出ていません。\n") +
+               kAsk));
+    QVERIFY(w.bin.requests.empty());
+    QVERIFY(w.InPlace("a.gif"));
+  }
+
   // Every part at once, in the order the user reads them.
   void theQuestionPutsThePartsInOrder() {
     const Text top = ToSystemSeparators(u"/sites/a");
@@ -361,6 +379,13 @@ class SiteGuardTest : public QObject {
                kUsed + u"img/a.gif  (about/index.html 3 行目)\n\n"
                u"次のページ・スタイルシートは読めなかったため、その中のリンクは調べていません。"
                u"選択したファイルがそこからリンクされていても、ここには挙がりません: news.html\n" +
+               kAsk));
+    QCOMPARE(Q(SiteGuardQuestion(top, 0, {u"「/sites/a/old」は開けません。"}, {}, {}, 2)),
+             Q(Text(u"次のフォルダは読めなかったため、その中のページは調べていません。"
+                    u"選択したファイルがそこからリンクされていても、ここには挙がりません:\n"
+                    u"「/sites/a/old」は開けません。\n\n"
+                    u"隠しフォルダ 2 個の中のページは読んでいません。"
+                    u"そこからのリンクはここに出ていません。\n") +
                kAsk));
     QCOMPARE(Q(SiteGuardQuestion(top, 0, {u"「/sites/a/old」は開けません。"}, {}, {})),
              Q(Text(u"次のフォルダは読めなかったため、その中のページは調べていません。"

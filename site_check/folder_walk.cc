@@ -170,6 +170,7 @@ SitePages ListSitePages(const Text& top, std::size_t limit) {
   pages.pages = PagesOf(tree);
   pages.stoppedShort = tree.stoppedShort;
   pages.errors = tree.errors;
+  pages.hiddenFolders = tree.hiddenFolders;
   return pages;
 }
 

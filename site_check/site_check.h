@@ -123,6 +123,7 @@ struct SitePages {
   std::vector<Text> pages;
   bool stoppedShort = false;  // there were more than `limit`
   std::vector<Text> errors;   // folders that could not be listed, with why
+  std::size_t hiddenFolders = 0;  // hidden folders left out of the walk
 };
 SitePages ListSitePages(const Text& top, std::size_t limit = SIZE_MAX);
 
