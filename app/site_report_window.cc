@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTreeView>
@@ -511,11 +512,13 @@ void SiteReportWindow::OpenRow(QTreeView* view, const QModelIndex& index) {
 }
 
 bool SiteReportWindow::Write(const Text& file, const std::string& bytes) {
-  QFile out(ToQString(file));
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+  // Written beside the file and put in its place only when complete: a
+  // failure leaves an earlier report as it was.
+  QSaveFile out(ToQString(file));
+  if (!out.open(QIODevice::WriteOnly) ||
       out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
           static_cast<qint64>(bytes.size()) ||
-      !out.flush()) {
+      !out.commit()) {
     ShowErrorBox(QStringLiteral("「%1」に保存できませんでした。%2")
                      .arg(ShownQString(file), out.errorString()));
     return false;
