@@ -16,7 +16,9 @@ using testing::TestServer;
 
 CheckSettings Settings() {
   CheckSettings s;
-  s.requestTimeoutMs = 5000;
+  // Roomy: under a sanitizer that records every allocation, loading the
+  // system's certificate store alone takes seconds.
+  s.requestTimeoutMs = 30000;
   s.retries = 0;
   s.useProxy = false;
   return s;
