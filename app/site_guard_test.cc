@@ -79,6 +79,13 @@ const std::vector<Layout>& Layouts() {
        "site/img",
        {"logo.gif", "photo.jpg"},
        Text(kUsed) + u"img/logo.gif  (index.html 1 行目)\n" + kAsk},
+      {"a site served below the server's root",
+       {{"site/index.html", "<img src=\"/shop/img/logo.gif\">\n"},
+        {"site/img/logo.gif", "GIF logo"},
+        {"site/img/photo.jpg", "JPG photo"}},
+       "site/img",
+       {"logo.gif", "photo.jpg"},
+       Text(kUsed) + u"img/logo.gif  (index.html 1 行目)\n" + kAsk},
   };
   return layouts;
 }

@@ -206,20 +206,48 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
   return ServerCheckRun(folder, pages, threads, site).Finish().All();
 }
 
+namespace {
+
+// Whether `reference` starts from the server's root: "/img/a.gif", not
+// "//host/a.gif".
+bool FromServerRoot(TextView reference) {
+  while (!reference.empty() && reference.front() <= u' ') reference.remove_prefix(1);
+  return reference.starts_with(u"/") && !reference.starts_with(u"//");
+}
+
+}  // namespace
+
 std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,
                                   const std::vector<Text>& files, unsigned threads,
                                   std::vector<Text>* unreadable, const Text& sitePath) {
   const SiteAddress address{SiteAddressPath(sitePath)};
+  // Where nobody said at which address the site is served, "/shop/img/a.gif"
+  // that names nothing under the top may well be "img/a.gif" of a site
+  // served at /shop/.
+  const bool servedAnywhere = address.path == u"/";
   std::unordered_multimap<Text, const Text*> byFoldedName;
   for (const Text& file : files) byFoldedName.emplace(LowerCaseText(file), &file);
   std::vector<FileUse> uses;
   if (files.empty()) return uses;
+  auto addUses = [&](const Visit& v, const Text& foldedPath) {
+    auto [from, to] = byFoldedName.equal_range(foldedPath);
+    for (auto it = from; it != to; ++it) uses.push_back({*it->second, v.file, v.link.line});
+    return from != to;
+  };
   LinkWalk walk(
       folder, pages, threads,
       [&](const Visit& v) {
         if (v.url.kind != ServerUrl::Kind::kLocal || v.url.path.empty()) return;
-        auto [from, to] = byFoldedName.equal_range(LowerCaseText(v.url.path));
-        for (auto it = from; it != to; ++it) uses.push_back({*it->second, v.file, v.link.line});
+        const Text folded = LowerCaseText(v.url.path);
+        if (addUses(v, folded)) return;
+        if (!servedAnywhere || (v.found && v.found->found) || !FromServerRoot(v.link.value)) {
+          return;
+        }
+        // The nearest tail that is a selected file, once for the link.
+        for (std::size_t slash = folded.find(u'/'); slash != Text::npos;
+             slash = folded.find(u'/', slash + 1)) {
+          if (addUses(v, folded.substr(slash + 1))) return;
+        }
       },
       [](const Text&, PageReading*) {},
       [&](const Text& file, const Text&) {

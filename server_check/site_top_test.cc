@@ -128,6 +128,8 @@ TEST_F(SiteTreeTest, FileUsesByPathsUnderTheTop) {
                       {u"img/bg.gif", u"css/site.css", 1},
                       {u"event/2015/june/resource/x.jpg", u"event/2015/june/index.html", 1},
                       {u"img/y.gif", u"event/2015/june/index.html", 2},
+                      // "/shop/img/y.gif" names nothing here: it may be the site served at /shop/.
+                      {u"img/y.gif", u"event/2015/june/index.html", 3},
                   }));
   // Served at /shop/, "/shop/img/y.gif" is that file and "/img/logo.gif" is not.
   const std::vector<FileUse> shop = FindFileUses(
@@ -137,6 +139,43 @@ TEST_F(SiteTreeTest, FileUsesByPathsUnderTheTop) {
                       {u"img/y.gif", u"event/2015/june/index.html", 2},
                       {u"img/y.gif", u"event/2015/june/index.html", 3},
                   }));
+}
+
+// Nobody said where the site is served: a link from the server's root that
+// names nothing under the top is taken for the nearest file its path ends
+// with, for moving that file could break the page on the real server.
+TEST(FileUses, RootLinksToNothingUseTheFileTheyEndWith) {
+  TempFolder site;
+  site.Write("img/logo.gif", "GIF");
+  site.Write("logo.gif", "GIF");
+  site.Write("bg.gif", "GIF");
+  site.Write("sub/bg.gif", "GIF");
+  site.Write("about/index.html", "");
+  struct Case {
+    const char* link;
+    std::vector<FileUse> uses;  // of img/logo.gif, logo.gif, bg.gif, from index.html line 1
+  };
+  const std::vector<Text> files{u"img/logo.gif", u"logo.gif", u"bg.gif"};
+  for (const Case& c : {
+           Case{"/shop/img/logo.gif", {{u"img/logo.gif", u"index.html", 1}}},
+           Case{" /shop/IMG/Logo.gif?x#y", {{u"img/logo.gif", u"index.html", 1}}},
+           Case{"/a/b/logo.gif", {{u"logo.gif", u"index.html", 1}}},
+           Case{"/img/logo.gif", {{u"img/logo.gif", u"index.html", 1}}},
+           // Names a file of the site: that file and no other.
+           Case{"/sub/bg.gif", {}},
+           Case{"/about/", {}},
+           // Not from the server's root.
+           Case{"shop/img/logo.gif", {}},
+           Case{"//host/img/logo.gif", {}},
+           Case{"http://host/shop/img/logo.gif", {}},
+           Case{"/shop/img/other.gif", {}},
+       }) {
+    site.Write("index.html", std::string("<img src=\"") + c.link + "\">\n");
+    EXPECT_EQ(FindFileUses(site.text(), {u"index.html"}, files, 1), c.uses) << c.link;
+  }
+  // Told where the site is served, the link is taken as it says.
+  site.Write("index.html", "<img src=\"/other/img/logo.gif\">\n");
+  EXPECT_TRUE(FindFileUses(site.text(), {u"index.html"}, files, 1, nullptr, u"/shop/").empty());
 }
 
 TEST(SitePlaces, FolderUnderTopAndPathFromFolder) {
