@@ -9,10 +9,12 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/error.h"
@@ -95,13 +97,35 @@ std::vector<TextView> SplitMask(TextView mask) {
 // that is not installed counts as C). "ja_JP.UTF-8" gives "ja_JP"; C and
 // POSIX give the root order, "": ICU's own choice there ("en_US_POSIX")
 // would order by code points, capitals first.
-std::string CollationLocale() {
+std::string ResolveCollationLocale() {
   locale_t resolved = newlocale(LC_COLLATE_MASK, "", static_cast<locale_t>(0));
   if (resolved == static_cast<locale_t>(0)) return "";
   std::string name = nl_langinfo_l(NL_LOCALE_NAME(LC_COLLATE), resolved);
   freelocale(resolved);
   name = name.substr(0, name.find_first_of(".@"));
   return name == "C" || name == "POSIX" ? "" : name;
+}
+
+// ResolveCollationLocale, done again only when the variables that choose
+// the locale change: loading a locale maps and unmaps its files, which
+// stalls every thread of the process, and a site's walk lists hundreds of
+// folders at once.
+std::string CollationLocale() {
+  using Variables = std::array<std::optional<std::string>, 3>;
+  auto value = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const Variables now{value("LC_ALL"), value("LC_COLLATE"), value("LANG")};
+  static std::mutex mutex;
+  static std::optional<Variables> resolvedFor;
+  static std::string resolved;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (resolvedFor != now) {
+    resolved = ResolveCollationLocale();
+    resolvedFor = now;
+  }
+  return resolved;
 }
 
 struct CollatorClose {
@@ -132,9 +156,9 @@ class ListingCollator {
 }  // namespace
 
 void SortNamesForListing(std::vector<Text>& names) {
-  static std::mutex mutex;
-  static ListingCollator collators;
-  std::lock_guard<std::mutex> lock(mutex);
+  // A collator of each thread's own: the folders of a site are listed on
+  // several threads at once.
+  thread_local ListingCollator collators;
   UCollator* collator = collators.For(CollationLocale());
   auto collate = [collator](TextView a, TextView b) {
     return ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.data()),
