@@ -54,6 +54,7 @@ struct Outcome {
   std::shared_ptr<const void> serverCheckState;
   // With --site, the site's report in place of the lists, kept the same way.
   std::shared_ptr<const void> siteReport;
+  std::shared_ptr<const void> siteCheckHeld;  // what the site check worked with
   std::optional<external::ExternalReport> externalLinks;  // with --external
 };
 

@@ -10,7 +10,7 @@
 
 namespace hlc::cli {
 
-SiteReport RunSite(const Options& options) {
+SiteReport RunSite(const Options& options, std::shared_ptr<const void>* held) {
   SiteOptions site;
   site.top = options.folder ? AbsolutePath(*options.folder) : CurrentDirectory();
   if (const Text why = FolderFailureText(site.top); !why.empty()) {
@@ -22,13 +22,15 @@ SiteReport RunSite(const Options& options) {
   // The links to other sites come from the server check's reading.
   site.serverCheck = options.serverCheck || options.external;
   site.threads = options.jobs;
-  return CheckSite(site);
+  return CheckSite(site, nullptr, held);
 }
 
 int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
              std::unique_ptr<Outcome>* keep) {
   return RunReportingFailures(err, [&] {
-    SiteReport run = RunSite(options);
+    // With `keep`, the process ends next: what the check held is kept too.
+    std::shared_ptr<const void> held;
+    SiteReport run = RunSite(options, keep ? &held : nullptr);
     // The links to other sites, each once for the whole site.
     std::optional<external::ExternalReport> checked;
     if (options.external) {
@@ -62,6 +64,7 @@ int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
     if (keep) {
       *keep = std::make_unique<Outcome>();
       (*keep)->siteReport = std::move(report);
+      (*keep)->siteCheckHeld = std::move(held);
     }
     return status;
   });

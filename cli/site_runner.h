@@ -12,8 +12,9 @@ namespace hlc::cli {
 
 /// The site check that `options` ask for (`options.site`): the top is the
 /// folder argument, else the current folder. Fails with PlatformError only
-/// when the top is not a folder that can be listed.
-SiteReport RunSite(const Options& options);
+/// when the top is not a folder that can be listed. `held`: as CheckSite
+/// takes it.
+SiteReport RunSite(const Options& options, std::shared_ptr<const void>* held = nullptr);
 
 /// Main's course with --site: the report on `out`, what could not be read
 /// on `err`, the exit status back; the results left in `keep` when given.

@@ -479,13 +479,22 @@ void SortAndDropRepeats(std::vector<Text>& texts) {
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
+// What a check holds while it runs: the folders walked, and the run.
+struct CheckHeld {
+  FolderTree tree;
+  std::optional<SiteRun> run;
+};
+
 }  // namespace
 
-SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress) {
+SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress,
+                     std::shared_ptr<const void>* held) {
   SiteReport report;
   report.top = options.top;
   const unsigned threads = options.threads > 0 ? options.threads : HardwareThreads();
-  FolderTree tree = WalkFolders(options.top, options.mask, true, options.pageLimit, threads, progress);
+  auto checkHeld = std::make_shared<CheckHeld>();
+  FolderTree& tree = checkHeld->tree;
+  tree = WalkFolders(options.top, options.mask, true, options.pageLimit, threads, progress);
   report.folders = FolderNamesOf(tree);
   report.hiddenFoldersSkipped = tree.hiddenFolders;
   report.stoppedShort = tree.stoppedShort;
@@ -495,7 +504,7 @@ SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress) {
     report.cancelled = true;
     return report;
   }
-  SiteRun run(options, tree, progress, report);
+  SiteRun& run = checkHeld->run.emplace(options, tree, progress, report);
   report.pages = run.pages();
   if (progress) progress->pagesFound = report.pages.size();
   if (!run.Run()) {
@@ -503,7 +512,11 @@ SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress) {
     return report;
   }
   run.Report(tree);
-  run.Release();
+  if (held) {
+    *held = std::move(checkHeld);
+  } else {
+    run.Release();
+  }
   SortAndDropRepeats(report.errors);
   return report;
 }

@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -114,8 +115,13 @@ struct SiteReport {
 
 /// Walks the site and makes its report. `progress` may be null. With
 /// stoppedShort, the lists are those of the pages read; when cancelled, the
-/// report holds the folders and pages met and none of the lists.
-SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress = nullptr);
+/// report holds the folders and pages met and none of the lists. With
+/// `held`, what the check held while it ran is left there rather than let
+/// go, for a process that ends next: the many small blocks of a large
+/// site's tables take long to give back one by one, and more so when many
+/// threads allocated them.
+SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress = nullptr,
+                     std::shared_ptr<const void>* held = nullptr);
 
 /// The pages under `top` (top-relative, folders walked as CheckSite walks
 /// them), at most `limit`.
