@@ -129,7 +129,7 @@ Reading ReadSite(const Text& top, const std::vector<Text>& files, std::vector<Te
                  std::vector<Text> alsoErrors, std::size_t pageLimit, const Text& sitePath) {
   Reading reading;
   reading.top = top;
-  SitePages site = ListSitePages(top, pageLimit);
+  SitePages site = ListSitePages(top, pageLimit, HiddenFolders::kWalked);
   std::unordered_set<Text> listed(site.pages.begin(), site.pages.end());
   for (Text& page : alsoPages) {
     if (listed.insert(page).second) site.pages.push_back(std::move(page));
@@ -158,7 +158,7 @@ Reading ReadTopSite(const Text& top, const std::vector<Text>& files, const Text&
   for (const Text& file : files) inFound.push_back(InFolder(below, file));
   Reading reading = ReadSite(found, inFound, {}, {}, settings.pageLimit, u"/");
   if (sitePath != u"/") {
-    SitePages site = ListSitePages(found, settings.pageLimit);
+    SitePages site = ListSitePages(found, settings.pageLimit, HiddenFolders::kWalked);
     LookFrom(reading, site.pages, inFound, below, sitePath);
   }
   return reading;

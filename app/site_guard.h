@@ -4,10 +4,11 @@
 // that a page which could not be read might use, goes only when the user
 // says so.
 //
-// The site is what FindSiteTop gives for the folder. A site of more than
-// GuardPageLimit() pages is read only that far (the folder's own pages always
-// among them), and the question says so: the uses it lists are then not
-// all. The reading runs on a thread of its own while the window shows the
+// The site is what FindSiteTop gives for the folder, hidden folders and all:
+// the site check leaves those out, but a page kept in one may still link to
+// the files. A site of more than GuardPageLimit() pages is read only that
+// far (the folder's own pages always among them), and the question says so:
+// the uses it lists are then not all. The reading runs on a thread of its own while the window shows the
 // busy cursor and keeps painting; a close request during it moves nothing.
 //
 // Threads: UI thread only.
@@ -51,8 +52,9 @@ bool MaySendTopFiles(QWidget* window, const Text& top, const std::vector<Text>& 
 /// The question itself, from what the reading found: the pages read when it
 /// stopped short (0: it did not), the folders of the site that could not be
 /// listed, the uses, the pages and style sheets that could not be read, and
-/// how many hidden folders were left unread. Empty when there is nothing to
-/// ask.
+/// how many hidden folders were left unread (the reading goes into hidden
+/// folders, so these are the ones among the folders that could not be
+/// listed). Empty when there is nothing to ask.
 Text SiteGuardQuestion(const Text& top, std::size_t pagesReadWhenShort,
                        const std::vector<Text>& folderErrors, const std::vector<FileUse>& uses,
                        const std::vector<Text>& unreadable, std::size_t hiddenFolders = 0);

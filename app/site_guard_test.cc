@@ -352,22 +352,71 @@ class SiteGuardTest : public QObject {
     QVERIFY(w.InPlace("x.gif"));
   }
 
-  // A hidden folder of the site is not read: the user is told, and asked,
-  // even when no page that was read uses the files.
-  void aHiddenFolderLeftUnreadBringsTheQuestion() {
+  // The pages in a hidden folder of the site are read as the others are: a
+  // use there is named, top-relative; No keeps the files, Yes moves them.
+  void aPageInAHiddenFolderIsReadAndNamed() {
     World w({{"site/index.html", "<p>top</p>\n"},
              {"site/.drafts/new.html", "<img src=\"../img/a.gif\">\n"},
-             {"site/img/a.gif", "GIF a"}},
+             {"site/.old/index.html", "<p>old</p>\n\n<img src=\"../img/b.gif\">\n"},
+             {"site/img/a.gif", "GIF a"},
+             {"site/img/b.gif", "GIF b"},
+             {"site/img/c.gif", "GIF c"}},
             "site/img");
     HideFile(w.root.path() / "site/.drafts");
-    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    HideFile(w.root.path() / "site/.old");
+    QCOMPARE(SelectedRows(*w.form().ListBox3), QList<int>({0, 1, 2}));
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);  // the default: No
     QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{1});
     QCOMPARE(Q(w.window->usedFiles.questions[0]),
-             Q(Text(u"隠しフォルダ 1 個の中のページは読んでいません。"
-                    u"そこからのリンクはここに出ていません。\n") +
+             Q(kUsed + Text(u"img/a.gif  (.drafts/new.html 1 行目)\n"
+                            u"img/b.gif  (.old/index.html 3 行目)\n") +
                kAsk));
     QVERIFY(w.bin.requests.empty());
-    QVERIFY(w.InPlace("a.gif"));
+    for (const char* name : {"a.gif", "b.gif", "c.gif"}) QVERIFY2(w.InPlace(name), name);
+
+    w.window->usedFiles.answer = true;
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{2});
+    w.ExpectMoved({"a.gif", "b.gif", "c.gif"});
+    QVERIFY(w.window->errors.messages.isEmpty());
+  }
+
+  // A hidden folder that holds no page, as a site kept in git has one,
+  // brings no question: a file no page uses goes at once.
+  void aGitFolderWithoutPagesBringsNoQuestion() {
+    World w({{"site/index.html", "<img src=\"img/logo.gif\">\n"},
+             {"site/.git/HEAD", "ref: refs/heads/main\n"},
+             {"site/.git/config", "[core]\n"},
+             {"site/.git/objects/ab/cdef0123", "blob"},
+             {"site/.git/refs/heads/main", "0123\n"},
+             {"site/img/logo.gif", "GIF logo"},
+             {"site/img/photo.jpg", "JPG photo"}},
+            "site/img");
+    HideFile(w.root.path() / "site/.git");
+    ClickRow(w.form().ListBox3, 0, Qt::ControlModifier);  // keep logo.gif
+    QCOMPARE(SelectedRows(*w.form().ListBox3), QList<int>({1}));
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QVERIFY(w.window->usedFiles.questions.empty());
+    w.ExpectMoved({"photo.jpg"});
+    QVERIFY(w.InPlace("logo.gif"));
+  }
+
+  // Under a known top too, a page in a hidden folder is read.
+  void filesUnderATopAreLookedForInHiddenFoldersToo() {
+    TempFolder root;
+    root.Write("site/index.html", "<p>top</p>\n");
+    root.Write("site/.old/page.html", "<img src=\"../img/a.gif\">\n");
+    root.Write("site/.git/HEAD", "ref: refs/heads/main\n");
+    HideFile(root.path() / "site/.old");
+    HideFile(root.path() / "site/.git");
+    AnsweringUsedFiles question;
+    QWidget window;
+    QVERIFY(MaySendTopFiles(&window, root.Join("site"), {u"img/b.gif"}, question));
+    QVERIFY(question.questions.empty());
+    QVERIFY(!MaySendTopFiles(&window, root.Join("site"), {u"img/a.gif"}, question));
+    QCOMPARE(question.questions.size(), std::size_t{1});
+    QCOMPARE(Q(question.questions[0]),
+             Q(kUsed + Text(u"img/a.gif  (.old/page.html 1 行目)\n") + kAsk));
   }
 
   // Every part at once, in the order the user reads them.

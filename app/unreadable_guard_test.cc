@@ -1,4 +1,4 @@
-// The question before ④ when a page cannot be read: the uses of the
+// The question before ④ when a page or a folder cannot be read: the uses of
 // selected files are then not all known, so the user is asked even when
 // none was found, and told which pages were not read.
 #include <filesystem>
@@ -6,10 +6,12 @@
 #include <string>
 
 #include "app/answering_prompts.h"
+#include "app/site_guard.h"
 #include "app/trash_deleter.h"
 #include "app/window_tests.h"
 #include "platform/trash_test_support.h"
 #include "test_support/special_files.h"
+#include "test_support/unprivileged_user.h"
 
 namespace hlc::testing {
 namespace {
@@ -85,6 +87,50 @@ class UnreadableGuardTest : public QObject {
                                 Text(kNotRead) + u"lost.htm\n\nそれでもごみ箱に移動しますか?"}));
     QVERIFY(w.bin.requests.empty());
     QVERIFY(w.InPlace("a.gif"));
+  }
+
+  // A hidden folder that cannot be listed is named among the folders not
+  // read, and the question says that a hidden folder was left unread; the
+  // page in the other hidden folder is read, and its use named.
+  void aHiddenFolderThatCannotBeListedIsNamed() {
+    TempFolder root;
+    root.Write("site/index.html", "<p>top</p>\n");
+    root.Write("site/.old/page.html", "<p>old</p>\n<img src=\"../img/a.gif\">\n");
+    root.Write("site/.locked/x.html", "<img src=\"../img/a.gif\">\n");
+    root.Write("site/img/a.gif", "GIF a");
+    const fs::path locked = root.path() / "site" / ".locked";
+    fs::permissions(locked, fs::perms::owner_exec | fs::perms::group_exec |
+                                fs::perms::others_exec);
+    AnsweringUsedFiles question;
+    QWidget window;
+    bool sent = true;
+    std::string whyNot;
+    {
+      UnprivilegedScope user;
+      whyNot = user.whyNot();
+      if (whyNot.empty()) {
+        sent = MaySendTopFiles(&window, root.Join("site"), {u"img/a.gif"}, question);
+      }
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    if (!whyNot.empty()) QSKIP(whyNot.c_str());
+    QVERIFY(!sent);
+    QCOMPARE(question.questions.size(), std::size_t{1});
+    const Text& text = question.questions[0];
+    const Text folders =
+        u"次のフォルダは読めなかったため、その中のページは調べていません。"
+        u"選択したファイルがそこからリンクされていても、ここには挙がりません:\n";
+    QVERIFY2(text.starts_with(folders), qPrintable(Q(text)));
+    const std::size_t end = text.find(u'\n', folders.size());
+    QVERIFY2(end != Text::npos, qPrintable(Q(text)));
+    QVERIFY2(text.substr(folders.size(), end - folders.size()).find(u".locked") != Text::npos,
+             qPrintable(Q(text)));
+    QCOMPARE(Q(text.substr(end + 1)),
+             Q(Text(u"\n隠しフォルダ 1 個の中のページは読んでいません。"
+                    u"そこからのリンクはここに出ていません。\n\n"
+                    u"選択したファイルのうち次のものは、ページからリンクされています。\n\n"
+                    u"img/a.gif  (.old/page.html 2 行目)\n"
+                    u"\nそれでもごみ箱に移動しますか?")));
   }
 };
 

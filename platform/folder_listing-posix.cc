@@ -225,9 +225,13 @@ FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& m
   for (const Text& mask : masks) contents.files.push_back(FilesMatching(entries, mask));
   for (FolderEntry& entry : entries) {
     if (entry.kind == EntryKind::kFolder) contents.folders.push_back(std::move(entry.name));
-    if (entry.kind == EntryKind::kHiddenFolder) ++contents.hiddenFolders;
+    if (entry.kind == EntryKind::kHiddenFolder) {
+      contents.hiddenFolderNames.push_back(std::move(entry.name));
+    }
   }
+  contents.hiddenFolders = contents.hiddenFolderNames.size();
   SortNamesForListing(contents.folders);
+  SortNamesForListing(contents.hiddenFolderNames);
   return contents;
 }
 

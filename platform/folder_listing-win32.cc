@@ -119,12 +119,14 @@ FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& m
   for (const FolderEntry& entry : entries) {
     if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
     if ((entry.attributes & kLeftOut) != 0) {
-      ++contents.hiddenFolders;
+      contents.hiddenFolderNames.push_back(entry.name);
     } else {
       contents.folders.push_back(entry.name);
     }
   }
+  contents.hiddenFolders = contents.hiddenFolderNames.size();
   SortNamesForListing(contents.folders);
+  SortNamesForListing(contents.hiddenFolderNames);
   return contents;
 }
 

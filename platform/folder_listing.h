@@ -33,12 +33,14 @@ struct FolderNames {
 FolderNames ListFolderNames(const Text& folder);
 
 /// A folder's files under each of `masks` (as ListFolderFiles gives them),
-/// its sub-folders (as ListSubFolders gives them) and the number of hidden
-/// sub-folders left out, from one reading of the folder. Fails with IoError.
+/// its sub-folders (as ListSubFolders gives them) and the hidden sub-folders
+/// left out of those, by bare name in the same order and as a count, from
+/// one reading of the folder. Fails with IoError.
 struct FolderContents {
   std::vector<std::vector<Text>> files;  // one list for each mask
   std::vector<Text> folders;
-  std::size_t hiddenFolders = 0;
+  std::vector<Text> hiddenFolderNames;
+  std::size_t hiddenFolders = 0;  // hiddenFolderNames.size()
 };
 FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& masks);
 

@@ -63,6 +63,11 @@ TEST(FolderListingTestWin32, HiddenSystemAndFoldersAreLeftOut) {
   EXPECT_EQ(ListFolderFiles(dir.text(), u"*"),
             (Names{u"archive.htm", u"plain.htm", u"readonly.htm"}));
   EXPECT_EQ(ListSubFolders(dir.text()), (Names{u"folder.htm", u"Visible"}));
+  // The folders left out are still given by name, a file never.
+  const FolderContents contents = ListFolderContents(dir.text(), {u"*"});
+  EXPECT_EQ(contents.folders, (Names{u"folder.htm", u"Visible"}));
+  EXPECT_EQ(contents.hiddenFolderNames, (Names{u"Hidden", u"System"}));
+  EXPECT_EQ(contents.hiddenFolders, 2u);
   SetAttributes(dir.Join("readonly.htm"), FILE_ATTRIBUTE_NORMAL);
 }
 

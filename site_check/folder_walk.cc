@@ -58,7 +58,7 @@ void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<v
 }
 
 FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::size_t pageLimit,
-                       unsigned threads, SiteProgress* progress) {
+                       unsigned threads, SiteProgress* progress, HiddenFolders hidden) {
   FolderTree tree;
   const Text resolvedTop = ResolvedFolderPath(top);
   std::vector<Text> masks{u"*.htm?"};
@@ -69,6 +69,8 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
     std::size_t parent = SIZE_MAX;
     bool listed = false;
     bool deferred = false;  // a link, taken after the folders themselves
+    bool hidden = false;    // the folder itself is hidden
+    bool inHidden = false;  // it or a folder above it is
     Text resolved;
     FolderContents contents;
     Text failure;
@@ -124,6 +126,7 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
       resolvedOf.push_back(node.resolved);
       if (!node.failure.empty()) {
         tree.errors.push_back(node.failure);
+        if (node.hidden) ++tree.hiddenFolders;
         continue;
       }
       std::vector<Text>& found = node.contents.files[0];
@@ -133,13 +136,20 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
       }
       pages += found.size();
       folder.pages = std::move(found);
-      if (wantFiles) folder.files = std::move(node.contents.files[1]);
-      tree.hiddenFolders += node.contents.hiddenFolders;
-      for (Text& name : node.contents.folders) {
+      if (wantFiles && !node.inHidden) folder.files = std::move(node.contents.files[1]);
+      auto walkInto = [&](Text& name, bool isHidden) {
         Node& child = next.emplace_back();
         child.path = node.path + name + u"/";
         child.name = std::move(name);
         child.parent = index;
+        child.hidden = isHidden;
+        child.inHidden = node.inHidden || isHidden;
+      };
+      for (Text& name : node.contents.folders) walkInto(name, false);
+      if (hidden == HiddenFolders::kWalked) {
+        for (Text& name : node.contents.hiddenFolderNames) walkInto(name, true);
+      } else {
+        tree.hiddenFolders += node.contents.hiddenFolders;
       }
     }
     // Past the limit, no deeper.
@@ -164,8 +174,9 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
   return tree;
 }
 
-SitePages ListSitePages(const Text& top, std::size_t limit) {
-  const FolderTree tree = WalkFolders(top, Text(), false, limit, HardwareThreads(), nullptr);
+SitePages ListSitePages(const Text& top, std::size_t limit, HiddenFolders hidden) {
+  const FolderTree tree =
+      WalkFolders(top, Text(), false, limit, HardwareThreads(), nullptr, hidden);
   SitePages pages;
   pages.pages = PagesOf(tree);
   pages.stoppedShort = tree.stoppedShort;

@@ -22,7 +22,7 @@ struct WalkedFolder {
 struct FolderTree {
   std::vector<WalkedFolder> folders;  // [0] is the top
   std::vector<std::size_t> order;     // down the tree
-  std::size_t hiddenFolders = 0;
+  std::size_t hiddenFolders = 0;  // as SitePages counts them
   std::vector<Text> outside;
   std::vector<Text> errors;
   bool stoppedShort = false;
@@ -42,8 +42,12 @@ void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<v
 // name comes before any symbolic link to it: links are taken once the
 // folders themselves are all walked, and only to what is not walked yet.
 // Pages are kept in the same order up to `pageLimit`; the walk goes no
-// deeper than the level where the limit is reached.
+// deeper than the level where the limit is reached. With
+// HiddenFolders::kWalked the hidden folders are walked by the same rules,
+// after the visible ones beside them, for their pages only: no files by
+// the mask are kept from them or from anything under them.
 FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::size_t pageLimit,
-                       unsigned threads, SiteProgress* progress);
+                       unsigned threads, SiteProgress* progress,
+                       HiddenFolders hidden = HiddenFolders::kLeftOut);
 
 }  // namespace hlc

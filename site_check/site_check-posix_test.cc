@@ -8,6 +8,7 @@
 
 #include "site_check/site_check.h"
 #include "test_support/temp_folder.h"
+#include "test_support/unprivileged_user.h"
 
 namespace hlc {
 namespace {
@@ -44,6 +45,56 @@ TEST(SiteCheckLinksTestPosix, ALinkedFolderOnceALoopOnceNothingOutside) {
   EXPECT_TRUE(report.unreferencedFiles.empty());
   EXPECT_EQ(Utf8(report.unlinkedPages), (std::vector<std::string>{"pages/sub/b.htm"}));
   EXPECT_EQ(ListSitePages(site.text()).pages, report.pages);
+}
+
+// Hidden folders walked for their pages follow the links as the others do:
+// a hidden folder is read under its own name, not under a visible link to
+// it, a hidden link back up leads nowhere new, and one out of the site is
+// not followed.
+TEST(SiteCheckLinksTestPosix, HiddenFoldersWalkedFollowTheSameLinkRules) {
+  TempFolder outside;
+  outside.Write("far.htm", "");
+  TempFolder site;
+  site.Write("index.html", "");
+  site.Write("pages/q.htm", "");
+  site.Write(".old/p.htm", "");
+  std::filesystem::create_directory_symlink(".old", site.path() / "alias");
+  std::filesystem::create_directory_symlink("pages", site.path() / ".link");
+  std::filesystem::create_directory_symlink("..", site.path() / ".old" / ".up");
+  std::filesystem::create_directory_symlink(outside.path(), site.path() / ".far");
+  const SitePages pages = ListSitePages(site.text(), SIZE_MAX, HiddenFolders::kWalked);
+  EXPECT_EQ(Utf8(pages.pages),
+            (std::vector<std::string>{"index.html", "pages/q.htm", ".old/p.htm"}));
+  EXPECT_TRUE(pages.errors.empty());
+  EXPECT_EQ(pages.hiddenFolders, 0u);
+}
+
+// A hidden folder that cannot be listed is among the errors, and counted
+// as a hidden folder left unread; the pages of the others are listed.
+TEST(SiteCheckLinksTestPosix, AHiddenFolderThatCannotBeListed) {
+  TempFolder site;
+  site.Write("index.html", "");
+  site.Write(".old/p.htm", "");
+  site.Write(".locked/x.htm", "");
+  namespace fs = std::filesystem;
+  fs::permissions(site.path() / ".locked",
+                  fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  const hlc::testing::UnprivilegedRun run = hlc::testing::RunUnprivileged([&] {
+    const SitePages pages = ListSitePages(site.text(), SIZE_MAX, HiddenFolders::kWalked);
+    std::string out = std::to_string(pages.hiddenFolders);
+    for (const Text& page : pages.pages) out += " " + Utf8FromText(page);
+    for (const Text& error : pages.errors) out += "\n" + Utf8FromText(error);
+    return out;
+  });
+  fs::permissions(site.path() / ".locked", fs::perms::owner_all);
+  if (!run.whyNot.empty()) GTEST_SKIP() << run.whyNot;
+  ASSERT_TRUE(run.output);
+  const std::string& text = *run.output;
+  const std::size_t cut = text.find('\n');
+  EXPECT_EQ(text.substr(0, cut), "1 index.html .old/p.htm");
+  ASSERT_NE(cut, std::string::npos);
+  EXPECT_NE(text.find(".locked", cut), std::string::npos) << text;
+  EXPECT_EQ(text.find('\n', cut + 1), std::string::npos) << "one error only: " << text;
 }
 
 // A folder that cannot be listed is named among the errors; the others

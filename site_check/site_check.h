@@ -123,15 +123,22 @@ struct SiteReport {
 SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress = nullptr,
                      std::shared_ptr<const void>* held = nullptr);
 
+/// Whether a walk of the site's folders leaves the hidden ones out, as
+/// CheckSite does, or goes into them too for the pages they hold.
+enum class HiddenFolders { kLeftOut, kWalked };
+
 /// The pages under `top` (top-relative, folders walked as CheckSite walks
-/// them), at most `limit`.
+/// them, and with kWalked the hidden ones too), at most `limit`.
 struct SitePages {
   std::vector<Text> pages;
   bool stoppedShort = false;  // there were more than `limit`
   std::vector<Text> errors;   // folders that could not be listed, with why
-  std::size_t hiddenFolders = 0;  // hidden folders left out of the walk
+  // Hidden folders whose pages are not listed: with kLeftOut every one the
+  // walk met, with kWalked those that could not be listed (in `errors` too).
+  std::size_t hiddenFolders = 0;
 };
-SitePages ListSitePages(const Text& top, std::size_t limit = SIZE_MAX);
+SitePages ListSitePages(const Text& top, std::size_t limit = SIZE_MAX,
+                        HiddenFolders hidden = HiddenFolders::kLeftOut);
 
 /// Which of `files` (top-relative) the pages of the site under
 /// `options.top` (at most `options.pageLimit` of them) link to by the

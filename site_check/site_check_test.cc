@@ -244,6 +244,49 @@ TEST(SiteCheckHiddenTest, HiddenFoldersAreSkippedAndCounted) {
   EXPECT_TRUE(report.unreferencedFiles.empty());
 }
 
+// Only when asked does the list of pages go into hidden folders, and into
+// those inside them, each after the visible folders beside it; without,
+// they are counted as CheckSite counts them. The page limit holds for them
+// as for the others.
+TEST(SiteCheckHiddenTest, ListSitePagesWalksHiddenFoldersWhenAsked) {
+  TempFolder site;
+  site.Write("index.html", "");
+  site.Write("zeta/d.htm", "");
+  site.Write("img/.cache/c.htm", "");
+  site.Write(".git/HEAD", "ref: refs/heads/main\n");
+  site.Write(".git/objects/ab/cdef", "blob");
+  site.Write(".old/index.html", "");
+  site.Write(".old/sub/b.htm", "");
+  site.Write(".old/.older/a.htm", "");
+  for (const char* folder : {".git", ".old", ".old/.older", "img/.cache"}) {
+    hlc::testing::HideFile(site.path() / folder);
+  }
+
+  const SitePages visible = ListSitePages(site.text());
+  EXPECT_EQ(Utf8(visible.pages), (std::vector<std::string>{"index.html", "zeta/d.htm"}));
+  EXPECT_EQ(visible.hiddenFolders, 3u);
+
+  const SitePages all = ListSitePages(site.text(), SIZE_MAX, HiddenFolders::kWalked);
+  EXPECT_EQ(Utf8(all.pages),
+            (std::vector<std::string>{"index.html", "img/.cache/c.htm", "zeta/d.htm",
+                                      ".old/index.html", ".old/sub/b.htm", ".old/.older/a.htm"}));
+  EXPECT_EQ(all.hiddenFolders, 0u);
+  EXPECT_TRUE(all.errors.empty());
+  EXPECT_FALSE(all.stoppedShort);
+
+  const SitePages three = ListSitePages(site.text(), 3, HiddenFolders::kWalked);
+  EXPECT_TRUE(three.stoppedShort);
+  EXPECT_EQ(Utf8(three.pages),
+            (std::vector<std::string>{"index.html", "zeta/d.htm", ".old/index.html"}));
+
+  // The site check itself still leaves them out.
+  SiteOptions options;
+  options.top = site.text();
+  const SiteReport report = CheckSite(options);
+  EXPECT_EQ(Utf8(report.pages), Utf8(visible.pages));
+  EXPECT_EQ(report.hiddenFoldersSkipped, 3u);
+}
+
 TEST(SiteCheckLimitTest, APageLimitStopsShortNearTheTopFirst) {
   TempFolder site;
   site.Write("a.htm", "");
