@@ -13,6 +13,8 @@
 #include <QString>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,22 @@ TEST(SiteRunnerTest, ListsDoNotDependOnTheThreads) {
   EXPECT_EQ(List(site, "pages").size(), 300u);
   EXPECT_EQ(site.value("missingTargets").toArray().size(), 36);
   EXPECT_FALSE(site.value("serverWarnings").toArray().isEmpty());
+
+  // Kept for a process that ends next, as the runner's own main keeps them,
+  // the results and what the check worked with are the same, and go later.
+  std::unique_ptr<Outcome> kept;
+  std::ostringstream out, err;
+  {
+    hlc::testing::CurrentDirectoryGuard guard;
+    EXPECT_EQ(Main({u"--site", u"--json", u"--server-check", u"--jobs", u"7", temp.text()}, out,
+                   err, &kept),
+              1);
+  }
+  EXPECT_EQ(out.str(), one.out);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->siteReport);
+  EXPECT_TRUE(kept->siteCheckHeld);
+  kept.reset();
 }
 
 // The text report names each missing target once, its places after it.
