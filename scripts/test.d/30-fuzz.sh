@@ -12,7 +12,10 @@ seconds="${FUZZ_SECONDS:-20}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DHTMLLINKCHECK_FUZZ=ON -DHTMLLINKCHECK_SANITIZE=ON \
   -DHTMLLINKCHECK_BUILD_TESTS=OFF -DHTMLLINKCHECK_BUILD_APP=OFF >/dev/null
-cmake --build "$build"
+# The fuzz targets and what they link, not the rest of the tree (the runner,
+# the benchmarks): nothing else runs here.
+targets=(load_page_text link_scans link_resolution wildcard style_sheet_walk page_links)
+cmake --build "$build" --target "${targets[@]/%/_fuzzer}"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -25,7 +28,7 @@ declare -A max_len=([load_page_text]=4096 [link_scans]=2048 [link_resolution]=51
                     [style_sheet_walk]=64 [page_links]=4096)
 findings="$build/findings"
 mkdir -p "$findings"
-for target in load_page_text link_scans link_resolution wildcard style_sheet_walk page_links; do
+for target in "${targets[@]}"; do
   work="$build/fuzz-work/$target"
   rm -rf "$work" && mkdir -p "$work"
   log="$build/fuzz-work/$target.log"

@@ -63,10 +63,12 @@ wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAPGo
 # CTest runs each test program under Wine (cmake/run-under-wine.sh), leaving
 # out the tests that hold on POSIX only (their names end in "Posix"). The
 # test programs find Qt's DLLs on Wine's path; offscreen Qt on Windows
-# reads its fonts from a folder.
+# reads its fonts from a folder. The test programs are as independent of
+# each other under Wine as on Linux: as many at once as there are
+# processors, all on the one Wine server.
 WINEPATH="$(wine_path "$qt/bin")" \
   QT_QPA_FONTDIR="$(wine_path "$(dirname "$(dpkg -L fonts-ipafont-gothic | grep -m1 '/ipagp\.ttf$')")")" \
-  ctest --test-dir "$build" --output-on-failure --timeout 600
+  ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 600
 
 # The runner under Wine against the Linux runner, on the sample site.
 site="examples/site"
