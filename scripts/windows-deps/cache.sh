@@ -7,6 +7,24 @@
 # The folder is filled in a scratch folder beside it and renamed into place
 # once complete: an interrupted build leaves nothing that looks finished.
 
+mingw=x86_64-w64-mingw32
+
+# What every cross-build takes: Windows on x86-64 with mingw-w64's "posix"
+# compilers (full C++ thread support), libraries and headers from mingw-w64's
+# own root only. A C library leaves the C++ compiler unused.
+windows_cross_options=(
+  -DCMAKE_SYSTEM_NAME=Windows
+  -DCMAKE_SYSTEM_PROCESSOR=x86_64
+  -DCMAKE_C_COMPILER=$mingw-gcc-posix
+  -DCMAKE_CXX_COMPILER=$mingw-g++-posix
+  -DCMAKE_RC_COMPILER=$mingw-windres
+  -DCMAKE_FIND_ROOT_PATH=/usr/$mingw
+  -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
+  -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+  -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+  -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+)
+
 # Prints the cache folder for NAME at VERSION built with the given key texts.
 windows_deps_prefix() {
   local name="$1" version="$2"

@@ -11,7 +11,6 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/cache.sh"
-mingw=x86_64-w64-mingw32
 
 version="$(dpkg-query -W -f='${Version}' libcurl4-openssl-dev 2>/dev/null || true)"
 if [[ -z "$version" ]]; then
@@ -22,15 +21,7 @@ fi
 options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF
-  -DCMAKE_SYSTEM_NAME=Windows
-  -DCMAKE_SYSTEM_PROCESSOR=x86_64
-  -DCMAKE_C_COMPILER=$mingw-gcc-posix
-  -DCMAKE_RC_COMPILER=$mingw-windres
-  -DCMAKE_FIND_ROOT_PATH=/usr/$mingw
-  -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-  -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-  -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-  -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+  "${windows_cross_options[@]}"
   -DBUILD_CURL_EXE=OFF
   -DBUILD_TESTING=OFF
   -DHTTP_ONLY=ON

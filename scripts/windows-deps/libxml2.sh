@@ -10,7 +10,6 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/cache.sh"
-mingw=x86_64-w64-mingw32
 
 version="$(dpkg-query -W -f='${Version}' libxml2-dev 2>/dev/null || true)"
 if [[ -z "$version" ]]; then
@@ -21,14 +20,7 @@ fi
 options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF
-  -DCMAKE_SYSTEM_NAME=Windows
-  -DCMAKE_SYSTEM_PROCESSOR=x86_64
-  -DCMAKE_C_COMPILER=$mingw-gcc-posix
-  -DCMAKE_FIND_ROOT_PATH=/usr/$mingw
-  -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-  -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-  -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-  -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+  "${windows_cross_options[@]}"
   -DLIBXML2_WITH_ICONV=OFF
   -DLIBXML2_WITH_ICU=OFF
   -DLIBXML2_WITH_LZMA=OFF
