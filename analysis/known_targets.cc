@@ -52,8 +52,9 @@ KnownTarget& KnownTargets::Add(TextView target, std::uint64_t hash, TargetTest::
 void KnownTargets::Clear() {
   for (Shard& shard : shards_) {
     std::vector<Slot>().swap(shard.table);
+    shard.retired.clear();
     shard.count = 0;
-    std::vector<std::unique_ptr<std::uint64_t[]>>().swap(shard.blocks);
+    shard.blocks.clear();
     shard.blockWords = shard.usedWords = 0;
   }
 }
@@ -71,17 +72,17 @@ void* KnownTargets::Allocate(Shard& shard, std::size_t bytes) {
     std::size_t size = shard.blocks.empty() ? kFirstBlockWords
                                             : std::min(shard.blockWords * 2, kLargestBlockWords);
     size = std::max(size, words);
-    shard.blocks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(size));
+    shard.blocks.push_front(std::make_unique_for_overwrite<std::uint64_t[]>(size));
     shard.blockWords = size;
     shard.usedWords = 0;
   }
-  void* memory = shard.blocks.back().get() + shard.usedWords;
+  void* memory = shard.blocks.front().get() + shard.usedWords;
   shard.usedWords += words;
   return memory;
 }
 
 void KnownTargets::Grow(Shard& shard) {
-  std::vector<Slot> old = std::move(shard.table);
+  const std::vector<Slot>& old = shard.retired.emplace_front(std::move(shard.table));
   shard.table.assign(old.empty() ? 16 : old.size() * 2, Slot());
   const std::size_t mask = shard.table.size() - 1;
   for (const Slot& slot : old) {

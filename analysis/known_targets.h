@@ -6,10 +6,14 @@
 // is cut into shards, each with its own lock). An entry never moves and its
 // text, kind and answer never change once added. Its `filed` flag belongs
 // to the one thread that files targets into the lists; no other touches it.
+// Nothing is freed before Clear, not even a table outgrown: a block that
+// one thread allocated and another frees while both run draws the threads
+// into each other's allocator locks.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <forward_list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -59,10 +63,12 @@ class KnownTargets {
   struct alignas(64) Shard {
     std::mutex mutex;
     std::vector<Slot> table;  // open addressing, a power of two, at most 3/4 full
+    std::forward_list<std::vector<Slot>> retired;  // the tables it outgrew
     std::size_t count = 0;
-    // The entries, one after the other in blocks that never move.
-    std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
-    std::size_t blockWords = 0;  // the size of the last block
+    // The entries, one after the other in blocks that never move; the
+    // newest block first.
+    std::forward_list<std::unique_ptr<std::uint64_t[]>> blocks;
+    std::size_t blockWords = 0;  // the size of the newest block
     std::size_t usedWords = 0;   // how much of it is taken
   };
   // Enough shards that the threads seldom want the same one at once: a

@@ -379,8 +379,7 @@ RecentTargets* LinkCheckRun::Recent() {
   if (run_ == 0) return nullptr;
   if (threadRecent.run != run_) {
     std::lock_guard lock(recentMutex_);
-    recent_.push_back(std::make_unique<RecentTargets>());
-    threadRecent = {run_, recent_.back().get()};
+    threadRecent = {run_, &recent_.emplace_front()};
   }
   return threadRecent.cache;
 }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -154,9 +155,10 @@ class LinkCheckRun {
   PresenceCache* presence_ = nullptr;
   // The run under way, while CheckSelectedPages runs; 0 otherwise.
   std::uint64_t run_ = 0;
-  // Each thread's RecentTargets during the run.
+  // Each thread's RecentTargets during the run, in a list that never
+  // moves them nor frees anything before the run ends.
   std::mutex recentMutex_;
-  std::vector<std::unique_ptr<RecentTargets>> recent_;
+  std::forward_list<RecentTargets> recent_;
   // Each target is resolved and tested once per run, and each style sheet
   // read once: the folder is not expected to change under one run.
   KnownTargets knownTargets_;

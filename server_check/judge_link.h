@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <unordered_set>
@@ -26,7 +27,10 @@ namespace hlc {
 /// Their addresses stay as long as the pool.
 ///
 /// Threads: Of may be called from many threads at once; each takes the lock
-/// of one shard of 64.
+/// of one shard of 64. A shard's table is made in memory that is given back
+/// only with the pool: a table outgrown is not freed by a thread other than
+/// the one that made it while both run, which would draw the threads into
+/// each other's allocator locks.
 class TextPool {
  public:
   const Text* Of(Text text) {
@@ -39,7 +43,8 @@ class TextPool {
   static constexpr std::size_t kShards = 64;
   struct alignas(64) Shard {
     std::mutex mutex;
-    std::unordered_set<Text> texts;
+    std::pmr::monotonic_buffer_resource memory;
+    std::pmr::unordered_set<Text> texts{&memory};
   };
   std::array<Shard, kShards> shards_;
 };

@@ -5,18 +5,21 @@
 // before entry, so a reader that sees an entry sees its hash. A table that
 // grows is replaced; the old one stays until the end, as a reader may still
 // be looking at it. Values never move and stay as long as the table.
+// Nothing is freed before the end, not even the list of a shard's tables:
+// a block that one thread allocated and another frees while both run draws
+// the threads into each other's allocator locks.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <forward_list>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "platform/text.h"
 
@@ -56,17 +59,17 @@ class PathTable {
     const Table* table = shard.table.load(std::memory_order_relaxed);
     if (Value* there = Probe(table, path, hash)) return *there;
     if (table == nullptr || (shard.count + 1) * 4 > (table->mask + 1) * 3) {
-      auto grown = std::make_unique<Table>(table == nullptr ? 16 : 2 * (table->mask + 1));
+      const Table& grown =
+          shard.tables.emplace_front(table == nullptr ? 16 : 2 * (table->mask + 1));
       if (table != nullptr) {
         for (std::size_t i = 0; i <= table->mask; ++i) {
           const Slot& slot = table->slots[i];
           if (const Entry* entry = slot.entry.load(std::memory_order_relaxed)) {
-            Put(*grown, slot.hash.load(std::memory_order_relaxed), entry);
+            Put(grown, slot.hash.load(std::memory_order_relaxed), entry);
           }
         }
       }
-      shard.tables.push_back(std::move(grown));
-      table = shard.tables.back().get();
+      table = &grown;
       shard.table.store(table, std::memory_order_release);
     }
     void* memory = ::operator new(sizeof(Entry) + path.size() * sizeof(char16_t));
@@ -111,7 +114,7 @@ class PathTable {
     std::atomic<const Table*> table{nullptr};
     alignas(64) std::mutex mutex;  // for adding
     std::size_t count = 0;
-    std::vector<std::unique_ptr<Table>> tables;  // the last one is in use
+    std::forward_list<Table> tables;  // the first one is in use
   };
   static constexpr std::size_t kShards = 64;
 
