@@ -42,6 +42,21 @@ TEST(KnownTargetsTest, OneEntryPerDistinctTextThroughGrowth) {
   EXPECT_EQ(Find(known, u"a.gif"), nullptr);
   known.Clear();
   EXPECT_EQ(Find(known, u"img/p1.gif"), nullptr);
+
+  // A window checks again and again with one table: after Clear it fills
+  // and grows as a new one does.
+  for (int i = 0; i < 2000; ++i) {
+    const Text text = TextFromUtf8("again/" + std::to_string(i));
+    known.Add(text, KnownTargets::Hash(text), Kind::kFile, i % 3 == 0);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const Text text = TextFromUtf8("again/" + std::to_string(i));
+    KnownTarget* entry = Find(known, text);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(entry->text(), text);
+    EXPECT_EQ(entry->present, i % 3 == 0) << i;
+  }
+  EXPECT_EQ(Find(known, u"img/p1.gif"), nullptr);
 }
 
 TEST(KnownTargetsTest, ThreadsAddingTheSameTargetsGetOneEntryEach) {
