@@ -8,8 +8,9 @@
 // the site check leaves those out, but a page kept in one may still link to
 // the files. A site of more than GuardPageLimit() pages is read only that
 // far (the folder's own pages always among them), and the question says so:
-// the uses it lists are then not all. The reading runs on a thread of its own while the window shows the
-// busy cursor and keeps painting; a close request during it moves nothing.
+// the uses it lists are then not all. The reading runs on a thread of its
+// own while the window shows the busy cursor and keeps painting; a close
+// request during it moves nothing.
 //
 // Threads: UI thread only.
 #pragma once

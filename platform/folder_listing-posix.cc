@@ -229,7 +229,6 @@ FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& m
       contents.hiddenFolderNames.push_back(std::move(entry.name));
     }
   }
-  contents.hiddenFolders = contents.hiddenFolderNames.size();
   SortNamesForListing(contents.folders);
   SortNamesForListing(contents.hiddenFolderNames);
   return contents;

@@ -124,7 +124,6 @@ FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& m
       contents.folders.push_back(entry.name);
     }
   }
-  contents.hiddenFolders = contents.hiddenFolderNames.size();
   SortNamesForListing(contents.folders);
   SortNamesForListing(contents.hiddenFolderNames);
   return contents;

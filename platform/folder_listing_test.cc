@@ -67,8 +67,7 @@ TEST_F(FolderListingTest, NamesUnsortedAreTheFilesAndTheSubFolders) {
 }
 
 // One reading gives the lists each mask gives, the sub-folders, and the
-// hidden sub-folders by name and as a count (".git", hidden the system's
-// way).
+// hidden sub-folders by name (".git", hidden the system's way).
 TEST_F(FolderListingTest, ContentsAreTheListsOfOneReading) {
   testing::HideFile(dir_.path() / ".git");
   const FolderContents contents = ListFolderContents(dir_.text(), {u"*.htm?", u"*.*"});
@@ -76,7 +75,7 @@ TEST_F(FolderListingTest, ContentsAreTheListsOfOneReading) {
   EXPECT_EQ(contents.files[0], ListFolderFiles(dir_.text(), u"*.htm?"));
   EXPECT_EQ(contents.files[1], ListFolderFiles(dir_.text(), u"*.*"));
   EXPECT_EQ(contents.folders, ListSubFolders(dir_.text()));
-  EXPECT_EQ(contents.hiddenFolders, 1u);
+  EXPECT_EQ(contents.hiddenFolderNames.size(), 1u);
   EXPECT_EQ(contents.hiddenFolderNames, Names({u".git"}));
   EXPECT_THROW(ListFolderContents(dir_.Join("nope"), {u"*"}), PlatformError);
 }
@@ -89,7 +88,7 @@ TEST_F(FolderListingTest, HiddenFolderNamesAreSortedAndFoldersOnly) {
   for (const char* name : {".git", ".Old", ".cache"}) testing::HideFile(dir_.path() / name);
   const FolderContents contents = ListFolderContents(dir_.text(), {u"*"});
   EXPECT_EQ(contents.hiddenFolderNames, Names({u".cache", u".git", u".Old"}));
-  EXPECT_EQ(contents.hiddenFolders, 3u);
+  EXPECT_EQ(contents.hiddenFolderNames.size(), 3u);
   EXPECT_EQ(contents.folders, Names({u"Images", u"sub.htm"}));
   EXPECT_EQ(ListFolderContents(dir_.Join(".cache"), {u"*"}).hiddenFolderNames,
             Names({u".inner"}));

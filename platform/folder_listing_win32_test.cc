@@ -67,7 +67,7 @@ TEST(FolderListingTestWin32, HiddenSystemAndFoldersAreLeftOut) {
   const FolderContents contents = ListFolderContents(dir.text(), {u"*"});
   EXPECT_EQ(contents.folders, (Names{u"folder.htm", u"Visible"}));
   EXPECT_EQ(contents.hiddenFolderNames, (Names{u"Hidden", u"System"}));
-  EXPECT_EQ(contents.hiddenFolders, 2u);
+  EXPECT_EQ(contents.hiddenFolderNames.size(), 2u);
   SetAttributes(dir.Join("readonly.htm"), FILE_ATTRIBUTE_NORMAL);
 }
 

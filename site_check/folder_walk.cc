@@ -149,7 +149,7 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
       if (hidden == HiddenFolders::kWalked) {
         for (Text& name : node.contents.hiddenFolderNames) walkInto(name, true);
       } else {
-        tree.hiddenFolders += node.contents.hiddenFolders;
+        tree.hiddenFolders += node.contents.hiddenFolderNames.size();
       }
     }
     // Past the limit, no deeper.
