@@ -1,6 +1,7 @@
 #include "cli/runner.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/folder_listing.h"
+#include "server_check/site_files.h"
 
 namespace hlc::cli {
 namespace {
@@ -295,6 +297,13 @@ Outcome Run(const Options& options, std::ostream& notices) {
   outcome.targetFolder = CurrentDirectory();
   // A top that the folder is not in is refused before anything is read.
   if (siteTop) FolderUnderTop(outcome.targetFolder, *siteTop);
+  // The second reading looks each link up in the listing of the folder the
+  // pages are served from: listed on a thread of its own meanwhile.
+  std::unique_ptr<SiteFiles> served;
+  if (options.serverCheck) {
+    served = std::make_unique<SiteFiles>(siteTop ? *siteTop : outcome.targetFolder);
+    served->ListAhead();
+  }
   // One reading of the folder gives the pages and the files for ③: nothing
   // that the runner does in between changes the folder.
   std::vector<std::vector<Text>> listed;
@@ -326,7 +335,8 @@ Outcome Run(const Options& options, std::ostream& notices) {
     SitePlace place;
     if (siteTop) place = {*siteTop, options.sitePath.value_or(u"/")};
     serverCheck = std::make_shared<ServerCheckRun>(outcome.targetFolder, std::move(names),
-                                                   options.jobs, place);
+                                                   options.jobs, place, nullptr,
+                                                   std::move(served));
     run.AlsoRead(serverCheck.get());
   }
   RunStep(outcome.error, [&] { run.CheckSelectedPages(pages); });

@@ -148,12 +148,13 @@ void LeaveUnread(PageReading& reading, const Text& why) noexcept {
 
 LinkWalk::LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads,
                    VisitLink visit, FileDone fileDone, Unreadable unreadable, bool judgeAsRead,
-                   const SiteAddress* site, LinkObserver* observer)
+                   const SiteAddress* site, LinkObserver* observer,
+                   std::unique_ptr<SiteFiles> files)
     : folder_(folder),
       pages_(pages),
       address_(site ? std::optional<SiteAddress>(SiteAddress{SiteAddressPath(site->path)}) : std::nullopt),
       observer_(observer),
-      site_(folder),
+      site_(files ? std::move(files) : std::make_unique<SiteFiles>(folder)),
       threads_(threads > 0 ? threads : HardwareThreads()),
       visit_(std::move(visit)),
       fileDone_(std::move(fileDone)),
@@ -168,13 +169,13 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
     PageReading::ReaderShare& share = ShareOfThisThread();
     PageLinksRoom* room = &share.room;
     if (page) {
-      ReadLinks(*page, name, site_, Address(), reading, room);
+      ReadLinks(*page, name, *site_, Address(), reading, room);
     } else {
-      ReadLinks(LoadPageText(site_.SystemPath(name)), name, site_, Address(), reading, room);
+      ReadLinks(LoadPageText(site_->SystemPath(name)), name, *site_, Address(), reading, room);
     }
     if (observer_) observer_->PageRead(name, reading);
     if (judgeAsRead_) {
-      JudgeLinks(name, reading, site_, texts_, ServedAt());
+      JudgeLinks(name, reading, *site_, texts_, ServedAt());
       // Found here rather than by the walk, which has every page to go
       // through on one thread.
       for (std::size_t f = 0; f < reading.fragmentLinks.size(); ++f) {
@@ -190,7 +191,7 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
   } catch (const PageParseFailure& e) {
     Text why;
     try {
-      why = u"ファイル " + AbsolutePath(site_.SystemPath(name)) + u" は読めません。 " +
+      why = u"ファイル " + AbsolutePath(site_->SystemPath(name)) + u" は読めません。 " +
             e.reason() + u" ";
     } catch (const std::exception&) {
     }
@@ -198,7 +199,7 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
   } catch (const std::exception&) {
     Text why;  // left empty when even this does not fit: out of memory
     try {
-      why = FileTooLargeError(AbsolutePath(site_.SystemPath(name))).message();
+      why = FileTooLargeError(AbsolutePath(site_->SystemPath(name))).message();
     } catch (const std::exception&) {
     }
     LeaveUnread(reading, why);
@@ -293,7 +294,7 @@ LinkWalk::AnchorAnswer LinkWalk::HasAnchor(const Text& path, TextView name) {
   if (added) {
     PageReading reading;
     try {
-      ReadLinks(LoadPageText(site_.SystemPath(path)), path, site_, Address(), reading);
+      ReadLinks(LoadPageText(site_->SystemPath(path)), path, *site_, Address(), reading);
       it->second = std::move(reading.anchors);
     } catch (const std::exception&) {
       // Unknown: no warning.
@@ -338,12 +339,12 @@ void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, const Text&
   if (!first) return;
   Text css;
   try {
-    css = LoadPageText(site_.SystemPath(path)).text;
+    css = LoadPageText(site_->SystemPath(path)).text;
   } catch (const PlatformError& e) {
     unreadable_(*walked, e.message());
     return;
   } catch (const std::bad_alloc&) {
-    unreadable_(*walked, FileTooLargeError(AbsolutePath(site_.SystemPath(path))).message());
+    unreadable_(*walked, FileTooLargeError(AbsolutePath(site_->SystemPath(path))).message());
     return;
   }
   // The link check reads a sheet only through an href it reads.
@@ -351,7 +352,7 @@ void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, const Text&
   if (from.readByCheck && from.source == LinkSource::kStyleSheetLink) {
     checkNames = CheckSheetNames(
         pageFolder.empty() ? folder_
-                           : site_.SystemPath(TextView(pageFolder).substr(0, pageFolder.size() - 1)),
+                           : site_->SystemPath(TextView(pageFolder).substr(0, pageFolder.size() - 1)),
         from.value);
   }
   const Text base = FolderOf(path);
@@ -360,7 +361,7 @@ void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, const Text&
         std::find(checkNames.begin(), checkNames.end(), link.value) != checkNames.end();
     const ServerUrl url = ResolveServerUrl(base, path, link.value, Address());
     const SiteFiles::Lookup* found =
-        url.kind == ServerUrl::Kind::kLocal ? &site_.Find(url.path) : nullptr;
+        url.kind == ServerUrl::Kind::kLocal ? &site_->Find(url.path) : nullptr;
     const Visit visit{path, link, url, found, true, false, nullptr, ServedAt()};
     if (observer_) observer_->SheetLink(visit);
     visit_(visit);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -99,9 +100,12 @@ class LinkWalk {
   /// `folder` is where the pages are served from, and `pages` are paths
   /// under it ("about/index.html"), each page's links resolved from its own
   /// folder; with `site`, `folder` is a site's top served at its address.
+  /// `files`, when the caller made them (to list them ahead), are
+  /// `folder`'s.
   LinkWalk(const Text& folder, const std::vector<Text>& pages, unsigned threads, VisitLink visit,
            FileDone fileDone, Unreadable unreadable, bool judgeAsRead,
-           const SiteAddress* site = nullptr, LinkObserver* observer = nullptr);
+           const SiteAddress* site = nullptr, LinkObserver* observer = nullptr,
+           std::unique_ptr<SiteFiles> files = nullptr);
 
   /// The first page that is not walked yet, nor passed over.
   std::size_t nextPage() const { return nextPage_; }
@@ -109,7 +113,7 @@ class LinkWalk {
   /// The texts of the warnings made as pages are read, and of others.
   TextPool& texts() { return texts_; }
   /// The folder's files, as the server finds them.
-  SiteFiles& site() { return site_; }
+  SiteFiles& site() { return *site_; }
 
   /// Reads the page `name`: `page` when the caller loaded it, else from
   /// disk. A page that cannot be read, or whose reading does not fit in
@@ -163,7 +167,7 @@ class LinkWalk {
   std::optional<SiteAddress> address_;
   LinkObserver* observer_;
   const std::atomic<bool>* stop_ = nullptr;
-  SiteFiles site_;
+  std::unique_ptr<SiteFiles> site_;
   TextPool texts_;
   unsigned threads_;
   VisitLink visit_;

@@ -90,7 +90,7 @@ std::vector<ServerWarning> ServerWarningGroups::All() const {
 // and the groups name them as seen from the checked folder.
 struct ServerCheckRun::State {
   State(Text folderPath, std::vector<Text> pageNames, unsigned threads, const SitePlace& site,
-        LinkObserver* observer)
+        LinkObserver* observer, std::unique_ptr<SiteFiles> served)
       : place(site.top.empty() ? Text() : FolderUnderTop(folderPath, site.top)),
         address{SiteAddressPath(site.path)},
         folder(site.top.empty() ? std::move(folderPath) : site.top),
@@ -99,7 +99,7 @@ struct ServerCheckRun::State {
             folder, pages, threads, [this](const Visit& v) { OnVisit(v); },
             [this](const Text& file, PageReading* page) { OnFileDone(file, page); },
             [this](const Text& file, const Text& why) { OnUnreadable(file, why); }, true,
-            site.top.empty() ? nullptr : &address, observer) {}
+            site.top.empty() ? nullptr : &address, observer, std::move(served)) {}
 
   // The name of a page or sheet in its group.
   const Text* Shown(const Text& file) {
@@ -177,8 +177,13 @@ struct ServerCheckRun::State {
 
 ServerCheckRun::ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads,
                                const SitePlace& site, LinkObserver* observer)
+    : ServerCheckRun(std::move(folder), std::move(pages), threads, site, observer, nullptr) {}
+
+ServerCheckRun::ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads,
+                               const SitePlace& site, LinkObserver* observer,
+                               std::unique_ptr<SiteFiles> served)
     : state_(std::make_shared<State>(std::move(folder), std::move(pages), threads, site,
-                                     observer)) {}
+                                     observer, std::move(served))) {}
 
 ServerCheckRun::~ServerCheckRun() = default;
 

@@ -107,12 +107,17 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
 /// list reads them (LinkCheckRun::AlsoRead), so that each page is loaded
 /// once; Finish reads the pages that the run did not get to.
 class LinkObserver;
+class SiteFiles;
 
 class ServerCheckRun : public PageReadingHook {
  public:
   /// `observer`, when given, sees every link of the walk (and outlives it).
   ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads = 0,
                  const SitePlace& site = {}, LinkObserver* observer = nullptr);
+  /// `served`, made by the caller (to list them ahead), are the files of the
+  /// folder that the pages are served from: the site's top, or else `folder`.
+  ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads, const SitePlace& site,
+                 LinkObserver* observer, std::unique_ptr<SiteFiles> served);
   ~ServerCheckRun() override;
 
   std::unique_ptr<Reading> Read(std::size_t index, const Text& pageName,

@@ -1,5 +1,6 @@
 #include "server_check/site_files.h"
 
+#include <system_error>
 #include <vector>
 
 #include "platform/error.h"
@@ -10,7 +11,24 @@ namespace hlc {
 
 SiteFiles::SiteFiles(Text folder) : folder_(std::move(folder)) {}
 
-SiteFiles::~SiteFiles() = default;
+SiteFiles::~SiteFiles() {
+  if (ahead_.joinable()) ahead_.join();
+}
+
+void SiteFiles::ListAhead() {
+  if (ahead_.joinable()) return;
+  try {
+    ahead_ = std::thread([this] {
+      try {
+        ListingOf(TextView()).ByFoldedName();
+      } catch (const std::exception&) {
+        // Out of memory: the first lookup that needs them tries again.
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the first lookup lists the folder.
+  }
+}
 
 Text SiteFiles::SystemPath(TextView path) const {
   Text out = folder_;

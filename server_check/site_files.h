@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -52,6 +53,12 @@ class SiteFiles {
   /// The path of `path` on disk, in the system's spelling.
   Text SystemPath(TextView path) const;
 
+  /// Lists the folder itself and folds its names on a thread of its own,
+  /// from now on: in a large folder that takes a while, and every thread's
+  /// first lookup would wait for it. For a caller with other work to do
+  /// first.
+  void ListAhead();
+
  private:
   struct Listing {
     std::unordered_set<Text> files, folders;
@@ -77,6 +84,7 @@ class SiteFiles {
   PathTable<ListingSlot> listings_;
   // Pages name the same files again and again.
   PathTable<Lookup> answers_;
+  std::thread ahead_;
 };
 
 }  // namespace hlc
