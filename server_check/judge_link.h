@@ -26,26 +26,31 @@ namespace hlc {
 /// same pictures again and again, and most warnings of a kind read alike.
 /// Their addresses stay as long as the pool.
 ///
-/// Threads: Of may be called from many threads at once; each takes the lock
-/// of one shard of 64. A shard's table is made in memory that is given back
-/// only with the pool: a table outgrown is not freed by a thread other than
-/// the one that made it while both run, which would draw the threads into
-/// each other's allocator locks.
+/// Threads: Of may be called from many threads at once. Each thread first
+/// looks among the texts it was given lately, which most are; a text new to
+/// it takes the lock of one shard of 64. A shard's table is made in memory
+/// that is given back only with the pool: a table outgrown is not freed by
+/// a thread other than the one that made it while both run, which would
+/// draw the threads into each other's allocator locks.
 class TextPool {
  public:
-  const Text* Of(Text text) {
-    Shard& shard = shards_[(std::hash<Text>{}(text) >> 40) % kShards];
-    std::lock_guard lock(shard.mutex);
-    return &*shard.texts.insert(std::move(text)).first;
-  }
+  TextPool();
+  const Text* Of(TextView text);
 
  private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(TextView text) const { return std::hash<TextView>{}(text); }
+  };
   static constexpr std::size_t kShards = 64;
   struct alignas(64) Shard {
     std::mutex mutex;
     std::pmr::monotonic_buffer_resource memory;
-    std::pmr::unordered_set<Text> texts{&memory};
+    std::pmr::unordered_set<Text, Hash, std::equal_to<>> texts{&memory};
   };
+  // Told apart from every other pool, of the past too, by the texts that
+  // a thread keeps from it.
+  const std::uint64_t id_;
   std::array<Shard, kShards> shards_;
 };
 

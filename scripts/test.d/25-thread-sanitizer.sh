@@ -17,7 +17,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 "$build/analysis/analysis_tests" --gtest_brief=1 \
   --gtest_filter='*Parallel*:KnownTargets*:*StyleSheet*:*Search*'
 "$build/server_check/server_check_tests" --gtest_brief=1 \
-  --gtest_filter='*ThreadsChangesNothing*:*ReadAlongWithTheLinkCheck*:SiteFiles*'
+  --gtest_filter='*ThreadsChangesNothing*:*ReadAlongWithTheLinkCheck*:SiteFiles*:TextPool*'
 "$build/cli/cli_tests" --gtest_brief=1 --gtest_filter='RunnerParallel*'
 "$build/site_check/site_check_tests" --gtest_brief=1 \
   --gtest_filter='*ThreadsChangesNothing*:*Unopenable*:*Progress*'
