@@ -1,24 +1,10 @@
 #include "server_check/judge_link.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 
 namespace hlc {
 namespace {
-
-// A thread's texts of late, from any pool: the place of each by its hash.
-struct RecentText {
-  std::uint64_t pool = 0;  // none
-  std::size_t hash = 0;
-  const Text* text = nullptr;
-};
-constexpr std::size_t kRecentTexts = 1024;
-
-std::uint64_t NewPoolId() {
-  static std::atomic<std::uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
 
 Text CharsetFamily(TextView declared) {
   Text name = LowerCaseText(declared);
@@ -82,25 +68,6 @@ Text NotReadDetail(const Visit& v) {
 }
 
 }  // namespace
-
-TextPool::TextPool() : id_(NewPoolId()) {}
-
-const Text* TextPool::Of(TextView text) {
-  thread_local std::array<RecentText, kRecentTexts> recent;
-  const std::size_t hash = Hash{}(text);
-  RecentText& slot = recent[hash % kRecentTexts];
-  if (slot.pool == id_ && slot.hash == hash && *slot.text == text) return slot.text;
-  Shard& shard = shards_[(hash >> 40) % kShards];
-  const Text* held = nullptr;
-  {
-    std::lock_guard lock(shard.mutex);
-    auto it = shard.texts.find(text);
-    if (it == shard.texts.end()) it = shard.texts.emplace(text).first;
-    held = &*it;
-  }
-  slot = {id_, hash, held};
-  return held;
-}
 
 bool EndsWithIgnoringCase(TextView name, TextView ending) {
   return name.size() >= ending.size() &&

@@ -7,15 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory_resource>
-#include <mutex>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "analysis/page_text.h"
 #include "platform/text.h"
 #include "server_check/page_links.h"
+#include "server_check/path_table.h"
 #include "server_check/server_check.h"
 #include "server_check/server_url.h"
 #include "server_check/site_files.h"
@@ -26,32 +24,19 @@ namespace hlc {
 /// same pictures again and again, and most warnings of a kind read alike.
 /// Their addresses stay as long as the pool.
 ///
-/// Threads: Of may be called from many threads at once. Each thread first
-/// looks among the texts it was given lately, which most are; a text new to
-/// it takes the lock of one shard of 64. A shard's table is made in memory
-/// that is given back only with the pool: a table outgrown is not freed by
-/// a thread other than the one that made it while both run, which would
-/// draw the threads into each other's allocator locks.
+/// Threads: Of may be called from many threads at once. Nine in ten of the
+/// texts asked for are held already, and finding one takes no lock.
 class TextPool {
  public:
-  TextPool();
-  const Text* Of(TextView text);
+  const Text* Of(TextView text) {
+    const std::size_t hash = Table::Hash(text);
+    if (const Text* held = texts_.Find(text, hash)) return held;
+    return &texts_.Add(text, hash);
+  }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(TextView text) const { return std::hash<TextView>{}(text); }
-  };
-  static constexpr std::size_t kShards = 64;
-  struct alignas(64) Shard {
-    std::mutex mutex;
-    std::pmr::monotonic_buffer_resource memory;
-    std::pmr::unordered_set<Text, Hash, std::equal_to<>> texts{&memory};
-  };
-  // Told apart from every other pool, of the past too, by the texts that
-  // a thread keeps from it.
-  const std::uint64_t id_;
-  std::array<Shard, kShards> shards_;
+  using Table = PathTable<Text, TextEntry>;
+  Table texts_;
 };
 
 /// Where a fragment of a page's link is to be looked for.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -18,17 +17,6 @@ TEST(TextPoolTest, OneTextHeldOnce) {
   EXPECT_NE(other, first);
   EXPECT_EQ(*other, u"img/logo.GIF がありません");
   EXPECT_EQ(*pool.Of(u""), u"");
-}
-
-// A thread keeps the texts it was given lately: a pool made where an earlier
-// one was must not hand out the earlier one's texts, gone with it.
-TEST(TextPoolTest, APoolInAnEarlierOnesPlaceHoldsItsOwnTexts) {
-  for (int round = 0; round < 3; ++round) {
-    auto pool = std::make_unique<TextPool>();
-    const Text* text = pool->Of(u"外部リンク (調べていません)");
-    EXPECT_EQ(*text, u"外部リンク (調べていません)");
-    EXPECT_EQ(pool->Of(u"外部リンク (調べていません)"), text);
-  }
 }
 
 TEST(TextPoolTest, ThreadsGetTheSameTextForTheSameWords) {

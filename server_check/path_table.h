@@ -1,4 +1,5 @@
-// Values by path, for many threads that nearly always find one added before.
+// Values by path, or texts alone, for many threads that nearly always find
+// one added before.
 //
 // Threads: Find reads without a lock; Add takes the lock of one shard of 64.
 // A shard's table is published whole, and its slots are written once, hash
@@ -25,7 +26,37 @@
 
 namespace hlc {
 
+// A value with its path's text right behind it: a hit reads the slot and
+// then the entry, and nothing in between.
 template <typename Value>
+struct PathEntry {
+  template <typename... Args>
+  static const PathEntry* Make(TextView path, Args&&... args) {
+    void* memory = ::operator new(sizeof(PathEntry) + path.size() * sizeof(char16_t));
+    auto* entry = new (memory) PathEntry{Value(std::forward<Args>(args)...), path.size()};
+    std::copy(path.begin(), path.end(), reinterpret_cast<char16_t*>(entry + 1));
+    return entry;
+  }
+  static void Delete(const PathEntry* entry) {
+    entry->~PathEntry();
+    ::operator delete(const_cast<PathEntry*>(entry));
+  }
+  TextView path() const { return {reinterpret_cast<const char16_t*>(this + 1), length}; }
+
+  mutable Value value;
+  std::size_t length;
+};
+
+// For a table of texts alone: each text is its own path, held once.
+struct TextEntry {
+  static const TextEntry* Make(TextView path) { return new TextEntry{Text(path)}; }
+  static void Delete(const TextEntry* entry) { delete entry; }
+  TextView path() const { return value; }
+
+  mutable Text value;
+};
+
+template <typename Value, typename Entry = PathEntry<Value>>
 class PathTable {
  public:
   PathTable() = default;
@@ -35,9 +66,7 @@ class PathTable {
       if (table == nullptr) continue;
       for (std::size_t i = 0; i <= table->mask; ++i) {
         const Entry* entry = table->slots[i].entry.load(std::memory_order_relaxed);
-        if (entry == nullptr) continue;
-        entry->~Entry();
-        ::operator delete(const_cast<Entry*>(entry));
+        if (entry != nullptr) Entry::Delete(entry);
       }
     }
   }
@@ -72,9 +101,7 @@ class PathTable {
       table = &grown;
       shard.table.store(table, std::memory_order_release);
     }
-    void* memory = ::operator new(sizeof(Entry) + path.size() * sizeof(char16_t));
-    auto* entry = new (memory) Entry{Value(std::forward<Args>(args)...), path.size()};
-    std::copy(path.begin(), path.end(), reinterpret_cast<char16_t*>(entry + 1));
+    const Entry* entry = Entry::Make(path, std::forward<Args>(args)...);
     Put(*table, hash, entry);
     ++shard.count;
     return entry->value;
@@ -94,13 +121,6 @@ class PathTable {
   }
 
  private:
-  // A value with its path's text right behind it: a hit reads the slot and
-  // then the entry, and nothing in between.
-  struct Entry {
-    mutable Value value;
-    std::size_t length;
-    TextView path() const { return {reinterpret_cast<const char16_t*>(this + 1), length}; }
-  };
   struct Slot {
     std::atomic<std::size_t> hash{0};
     std::atomic<const Entry*> entry{nullptr};
