@@ -244,6 +244,14 @@ std::size_t PutUtf8(TextView text, char* out) {
         *o++ = static_cast<char>(c);
         continue;
       }
+      // Kana and kanji, the rest of such a block, first.
+      if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+        o[0] = static_cast<char>(0xE0 | (c >> 12));
+        o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        o[2] = static_cast<char>(0x80 | (c & 0x3F));
+        o += 3;
+        continue;
+      }
       if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
       } else if (c >= 0xD800 && c <= 0xDFFF) {
