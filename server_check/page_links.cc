@@ -440,9 +440,14 @@ class PageReader {
     return out;
   }
 
-  int LineAt(std::size_t offset) const {
-    return 1 + static_cast<int>(std::lower_bound(newlines_.begin(), newlines_.end(), offset) -
-                                newlines_.begin());
+  // Asked for in page order nearly always: from the last answer on.
+  int LineAt(std::size_t offset) {
+    if (breaksBefore_ > 0 && newlines_[breaksBefore_ - 1] >= offset) {
+      breaksBefore_ = static_cast<std::size_t>(
+          std::lower_bound(newlines_.begin(), newlines_.end(), offset) - newlines_.begin());
+    }
+    while (breaksBefore_ < newlines_.size() && newlines_[breaksBefore_] < offset) ++breaksBefore_;
+    return 1 + static_cast<int>(breaksBefore_);
   }
 
   // Where the parser stands in the page's bytes.
@@ -528,6 +533,7 @@ class PageReader {
   std::size_t textSize_ = 0;  // of the page as it came, in UTF-16 units
   std::unique_ptr<char[]> own_;
   std::vector<std::size_t> newlines_;  // the offsets of its line breaks
+  std::size_t breaksBefore_ = 0;  // of the offset last asked for by LineAt
   std::vector<TagAttribute> attributes_;  // of the start tag at hand, kept from tag to tag
   std::vector<RawAttribute> raw_;
   std::size_t tagsFrom_ = 0;  // where the next start tag is looked for
