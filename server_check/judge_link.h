@@ -3,10 +3,8 @@
 // page of the folder is left for the walk, which knows every page's anchors.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
