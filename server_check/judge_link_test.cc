@@ -29,8 +29,11 @@ TEST(TextPoolTest, ThreadsGetTheSameTextForTheSameWords) {
       for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < kTexts; ++i) {
           const Text* text = pool.Of(TextFromUtf8("page" + std::to_string(i) + ".html"));
-          if (round == 0) got[t].push_back(text);
-          if (round == 1) EXPECT_EQ(text, got[t][i]);
+          if (round == 0) {
+            got[t].push_back(text);
+          } else {
+            EXPECT_EQ(text, got[t][i]);
+          }
         }
       }
     });
