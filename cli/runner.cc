@@ -297,11 +297,13 @@ Outcome Run(const Options& options, std::ostream& notices) {
   outcome.targetFolder = CurrentDirectory();
   // A top that the folder is not in is refused before anything is read.
   if (siteTop) FolderUnderTop(outcome.targetFolder, *siteTop);
+  SitePlace place;
+  if (siteTop) place = {*siteTop, options.sitePath.value_or(u"/")};
   // The second reading looks each link up in the listing of the folder the
   // pages are served from: listed on a thread of its own meanwhile.
   std::unique_ptr<SiteFiles> served;
   if (options.serverCheck) {
-    served = std::make_unique<SiteFiles>(siteTop ? *siteTop : outcome.targetFolder);
+    served = std::make_unique<SiteFiles>(ServedFolder(outcome.targetFolder, place));
     served->ListAhead();
   }
   // One reading of the folder gives the pages and the files for ③: nothing
@@ -332,8 +334,6 @@ Outcome Run(const Options& options, std::ostream& notices) {
     std::vector<Text> names;
     names.reserve(pages.size());
     for (const PageItem& page : pages) names.push_back(page.name);
-    SitePlace place;
-    if (siteTop) place = {*siteTop, options.sitePath.value_or(u"/")};
     serverCheck = std::make_shared<ServerCheckRun>(outcome.targetFolder, std::move(names),
                                                    options.jobs, place, nullptr,
                                                    std::move(served));

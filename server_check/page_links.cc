@@ -244,7 +244,7 @@ std::size_t PutUtf8(TextView text, char* out) {
         *o++ = static_cast<char>(c);
         continue;
       }
-      // Kana and kanji, the rest of such a block, first.
+      // Three bytes first: kana and kanji, most of such a block.
       if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
         o[0] = static_cast<char>(0xE0 | (c >> 12));
         o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));

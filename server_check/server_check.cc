@@ -28,6 +28,10 @@ std::vector<Text> PagesUnderTop(std::vector<Text> pages, const Text& place) {
 
 }  // namespace
 
+const Text& ServedFolder(const Text& folder, const SitePlace& site) {
+  return site.top.empty() ? folder : site.top;
+}
+
 Text FolderUnderTop(const Text& folder, const Text& top) {
   Text from = AbsolutePath(folder), above = AbsolutePath(top);
   const char16_t separator = PathSeparator();
@@ -93,7 +97,7 @@ struct ServerCheckRun::State {
         LinkObserver* observer, std::unique_ptr<SiteFiles> served)
       : place(site.top.empty() ? Text() : FolderUnderTop(folderPath, site.top)),
         address{SiteAddressPath(site.path)},
-        folder(site.top.empty() ? std::move(folderPath) : site.top),
+        folder(ServedFolder(folderPath, site)),
         pages(PagesUnderTop(std::move(pageNames), place)),
         walk(
             folder, pages, threads, [this](const Visit& v) { OnVisit(v); },

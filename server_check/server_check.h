@@ -83,6 +83,10 @@ struct SitePlace {
   Text path = u"/";
 };
 
+/// The folder that the pages of `folder` are served from: the site's top,
+/// or else `folder` itself.
+const Text& ServedFolder(const Text& folder, const SitePlace& site);
+
 /// The place of `folder` under `top`, "/" between levels and at the end
 /// ("about/", "" for the top itself), both taken as absolute paths. Fails
 /// with a PlatformError that names both when `folder` is not inside `top`.
@@ -114,8 +118,8 @@ class ServerCheckRun : public PageReadingHook {
   /// `observer`, when given, sees every link of the walk (and outlives it).
   ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads = 0,
                  const SitePlace& site = {}, LinkObserver* observer = nullptr);
-  /// `served`, made by the caller (to list them ahead), are the files of the
-  /// folder that the pages are served from: the site's top, or else `folder`.
+  /// `served`, made by the caller (to list them ahead), are the files of
+  /// ServedFolder(folder, site).
   ServerCheckRun(Text folder, std::vector<Text> pages, unsigned threads, const SitePlace& site,
                  LinkObserver* observer, std::unique_ptr<SiteFiles> served);
   ~ServerCheckRun() override;
