@@ -94,7 +94,7 @@ std::optional<Text> FolderIndexPage(SiteFiles& site, TextView folder) {
 
 const Text* JudgeLink(const Visit& v, SiteFiles& site, TextPool& texts,
                       std::vector<GroupedWarning>& out) {
-  auto warn = [&](WarningKind kind, Text detail) {
+  auto warn = [&](WarningKind kind, TextView detail) {
     out.push_back({v.link.line, kind, texts.Of(v.link.value), texts.Of(detail)});
   };
   using Kind = ServerUrl::Kind;
