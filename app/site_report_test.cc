@@ -562,6 +562,11 @@ class SiteReportTest : public QObject {
     QCOMPARE(places, warnings.size());
     QCOMPARE(report->Tabs->tabText(3),
              QString("サーバーから見た警告 (%1)").arg(report->Report()->serverWarnings.size()));
+    // Done, and shown as done: not busy, and the folder's pages counted.
+    QVERIFY(report->Progress->maximum() > 0);
+    QCOMPARE(report->Progress->value(), report->Progress->maximum());
+    QCOMPARE(report->ProgressText->text(),
+             QString("フォルダ 1 / 1、ページ %1 / %1").arg(form.FileListBox1->Items().size()));
   }
 };
 

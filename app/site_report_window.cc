@@ -312,8 +312,13 @@ void SiteReportWindow::StartServerCheck(const Text& folder, std::vector<Text> pa
   options_.top = folder;
   options_.serverCheck = true;
   Tabs->setCurrentIndex(3);
-  Run([folder, pages = std::move(pages)](SiteProgress*) {
-    return FolderServerReport(folder, pages);
+  Run([folder, pages = std::move(pages)](SiteProgress* progress) {
+    // The folder is read as a whole: the bar stays busy until it is done,
+    // and then counts it all.
+    SiteReport report = FolderServerReport(folder, pages);
+    progress->foldersFound = progress->foldersDone = 1;
+    progress->pagesFound = progress->pagesDone = pages.size();
+    return report;
   });
 }
 
