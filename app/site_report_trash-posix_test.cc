@@ -116,6 +116,59 @@ class SiteReportTrashPosixTest : public QObject {
     QCOMPARE(report.StatusText->text(), QString("1 個のファイルをごみ箱に移動しました。"));
   }
 
+  // A checked file that another program removes before the press is told
+  // missing by the trash, and is not counted as moved either.
+  void aCheckedFileRemovedMeanwhileIsNotCountedAsMoved() {
+    TempFolder site;
+    site.Write("index.htm", "<p>top</p>");
+    site.Write("old.gif", "old");
+    site.Write("gone.gif", "gone");
+    EmptyTrash(HomeTrash());
+    AnsweringPrompts prompts;
+    CountingBin bin(prompts);
+    WindowOnFolder window(site, &bin);
+    SiteReportWindow& report = RunOn(window, site.text());
+    Check(report, u"old.gif");
+    Check(report, u"gone.gif");
+    fs::remove(site.path() / "gone.gif");
+    report.TrashButton->click();
+    QCOMPARE(TrashedAs(HomeTrash(), site.path() / "old.gif").size(), std::size_t{1});
+    QCOMPARE(prompts.reports.size(), std::size_t{1});
+    const std::vector<Text>& left = report.Report()->unreferencedFiles;
+    QVERIFY(std::find(left.begin(), left.end(), u"gone.gif") == left.end());
+    QCOMPARE(report.StatusText->text(), QString("1 個のファイルをごみ箱に移動しました。"));
+  }
+
+  // A link that leads nowhere is a file of the folder like any other: it
+  // goes only when the user says yes, and until then it stays in the list
+  // with its check.
+  void aLinkThatLeadsNowhereIsMovedOnlyWhenItGoes() {
+    for (const bool answer : {false, true}) {
+      TempFolder site;
+      site.Write("index.htm", "<p>top</p>");
+      fs::create_symlink("nowhere.gif", site.path() / "dead.gif");
+      EmptyTrash(HomeTrash());
+      AnsweringPrompts prompts;
+      prompts.answer = answer;
+      CountingBin bin(prompts);
+      WindowOnFolder window(site, &bin);
+      SiteReportWindow& report = RunOn(window, site.text());
+      Check(report, u"dead.gif");
+      report.TrashButton->click();
+      QCOMPARE(prompts.questions.size(), std::size_t{1});
+      const std::vector<Text>& left = report.Report()->unreferencedFiles;
+      const bool listed = std::find(left.begin(), left.end(), u"dead.gif") != left.end();
+      const bool stayed = fs::is_symlink(fs::symlink_status(site.path() / "dead.gif"));
+      QCOMPARE(stayed, !answer);
+      QCOMPARE(listed, !answer);
+      QCOMPARE(ListTrash(HomeTrash()).size(), std::size_t{answer ? 1u : 0u});
+      QCOMPARE(report.UnreferencedFiles()->Checked(),
+               answer ? std::vector<Text>{} : std::vector<Text>{u"dead.gif"});
+      QCOMPARE(report.StatusText->text(),
+               QString("%1 個のファイルをごみ箱に移動しました。").arg(answer ? 1 : 0));
+    }
+  }
+
  private:
   static SiteReportWindow& RunOn(WindowOnFolder& window, const Text& top) {
     window.form->MenuCheckSite->trigger();

@@ -581,10 +581,13 @@ void SiteReportWindow::TrashChecked() {
     if (entries.empty()) return;
   }
   if (!MaySendCheckedFiles(entries)) return;
+  // A checked file already gone when the trash is asked is not one it moved.
+  std::vector<Text> sent;
+  for (const ListItem& entry : entries) {
+    if (EntryIsPresent(FullPath(entry.name))) sent.push_back(entry.name);
+  }
   DeleteSelectedFiles(report_->top, entries, *seams_.recycleBin);
   // What went leaves the list; what stayed keeps its check.
-  std::vector<Text> sent;
-  for (const ListItem& entry : entries) sent.push_back(entry.name);
   ForgetTrashedFiles(sent);
 }
 
@@ -604,23 +607,25 @@ bool SiteReportWindow::MaySendCheckedFiles(const std::vector<ListItem>& entries)
 void SiteReportWindow::ForgetTrashedFiles(const std::vector<Text>& sent) {
   auto report = std::make_shared<SiteReport>(*report_);
   std::vector<Text> stillChecked;
+  // Gone means no entry of that name: a link that leads nowhere stays until
+  // it is moved itself.
   for (const Text& file : unreferenced_->Checked()) {
-    if (FileIsPresent(FullPath(file))) stillChecked.push_back(file);
+    if (EntryIsPresent(FullPath(file)) && !FolderIsPresent(FullPath(file))) {
+      stillChecked.push_back(file);
+    }
   }
   std::vector<Text> files;
   std::vector<long long> sizes;
   for (std::size_t i = 0; i < report_->unreferencedFiles.size(); ++i) {
     const Text& file = report_->unreferencedFiles[i];
-    if (!FileIsPresent(FullPath(file)) && !FolderIsPresent(FullPath(file))) continue;
+    if (!EntryIsPresent(FullPath(file))) continue;
     files.push_back(file);
     sizes.push_back(i < sizes_.size() ? sizes_[i] : -1);
   }
   // Only what was sent and is gone counts as moved: a listed file removed
   // meanwhile by other means leaves the list all the same.
-  const auto gone = static_cast<std::size_t>(
-      std::count_if(sent.begin(), sent.end(), [&](const Text& file) {
-        return !FileIsPresent(FullPath(file)) && !FolderIsPresent(FullPath(file));
-      }));
+  const auto gone = static_cast<std::size_t>(std::count_if(
+      sent.begin(), sent.end(), [&](const Text& file) { return !EntryIsPresent(FullPath(file)); }));
   report->unreferencedFiles = std::move(files);
   report_ = report;
   sizes_ = std::move(sizes);

@@ -187,6 +187,20 @@ bool FolderIsPresent(const Text& path) {
   return false;
 }
 
+bool EntryIsPresent(const Text& path) {
+  struct stat info;
+  switch (StatPath(path, info, /*followLinks=*/false)) {
+    case Query::kFound:
+      return true;
+    case Query::kNotFound:
+    case Query::kInvalidName:
+      return false;
+    case Query::kOtherFailure:
+      return true;
+  }
+  return false;
+}
+
 std::string ReadWholeFile(const Text& path) {
   auto native = posix::NativePath(path);
   if (!native || native->empty() || native->find('\0') != std::string::npos) {

@@ -113,6 +113,14 @@ bool FolderIsPresent(const Text& path) {
   return !IsNotFound(code) && code != ERROR_BAD_NETPATH;
 }
 
+bool EntryIsPresent(const Text& path) {
+  if (HoldsNul(path)) return false;
+  // The attributes of a link are its own: no reparse point is followed.
+  if (GetFileAttributesW(WideChars(path)) != kNoAttributes) return true;
+  const DWORD code = GetLastError();
+  return !IsNotFound(code) && code != ERROR_BAD_NETPATH;
+}
+
 std::string ReadWholeFile(const Text& path) {
   if (HoldsNul(path)) {
     throw WindowsError(FailedCall::kOpenFile, ERROR_INVALID_NAME, path);

@@ -36,6 +36,12 @@ bool FileIsPresent(const Text& path);
 /// failure (access denied, device not ready...) gives true.
 bool FolderIsPresent(const Text& path);
 
+/// True when `path` names an entry of any kind, a link itself and not what
+/// it leads to: a link that leads nowhere is there. Not found and invalid
+/// names give false; any other failure gives true, as something may be
+/// there.
+bool EntryIsPresent(const Text& path);
+
 /// The largest file that ReadWholeFile reads: 128 MiB. A hand-made site's
 /// largest pages are a few megabytes, and the largest one-page documents
 /// (a whole standard, a long generated report) a few tens of megabytes; a

@@ -32,6 +32,14 @@ TEST(PresenceTestPosix, FilesFoldersAndLinks) {
   EXPECT_TRUE(FolderIsPresent(dir.Join("linkdir")));
   EXPECT_FALSE(FolderIsPresent(dir.Join("a.gif")));
   EXPECT_FALSE(FolderIsPresent(dir.Join("nope")));
+
+  // Any entry, the link itself: one that leads nowhere is there.
+  for (const char* name : {"a.gif", "sub", "link.gif", "dangling.gif", "linkdir"}) {
+    EXPECT_TRUE(EntryIsPresent(dir.Join(name))) << name;
+  }
+  EXPECT_FALSE(EntryIsPresent(dir.Join("missing.gif")));
+  EXPECT_FALSE(EntryIsPresent(dir.Join("a.gif/x")));
+  EXPECT_FALSE(EntryIsPresent(Text()));
 }
 
 TEST(PresenceTestPosix, BackslashIsASeparator) {
@@ -47,6 +55,8 @@ TEST(PresenceTestPosix, InvalidNamesAreNotPresent) {
   EXPECT_FALSE(FolderIsPresent(dir.text() + u"/" + Text(1, u'\xD800')));
   EXPECT_FALSE(FileIsPresent(dir.text() + u"/" + Text(5000, u'a') + u".gif"));  // ENAMETOOLONG
   EXPECT_FALSE(FolderIsPresent(dir.text() + u"/" + Text(5000, u'a')));
+  EXPECT_FALSE(EntryIsPresent(dir.text() + u"/" + Text(1, u'\xD800')));
+  EXPECT_FALSE(EntryIsPresent(dir.text() + u"/" + Text(5000, u'a')));
 }
 
 TEST(PresenceTestPosix, OtherFailuresFollowTheirRule) {

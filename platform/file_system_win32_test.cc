@@ -72,13 +72,15 @@ TEST_F(FileSystemWin32Test, PresenceByTheAttributeQueryWin32) {
   for (const Case& c : cases) {
     EXPECT_EQ(FileIsPresent(c.path), c.file) << Utf8FromText(c.path);
     EXPECT_EQ(FolderIsPresent(c.path), c.folder) << Utf8FromText(c.path);
+    EXPECT_EQ(EntryIsPresent(c.path), c.file || c.folder) << Utf8FromText(c.path);
   }
 }
 
 TEST_F(FileSystemWin32Test, OtherFailuresFollowTheirRuleWin32) {
   // Paths the attribute query cannot answer for reasons other than "not
-  // found": the folder test takes them as there, except for a bad network
-  // path; the file test asks the directory search, which finds nothing here.
+  // found": the folder and entry tests take them as there, except for a bad
+  // network path; the file test asks the directory search, which finds
+  // nothing here.
   const Text paths[] = {u"\\\\nosuchserver.invalid\\share\\a.gif",
                         u"\\\\nosuchserver.invalid\\share\\"};
   for (const Text& path : paths) {
@@ -88,6 +90,7 @@ TEST_F(FileSystemWin32Test, OtherFailuresFollowTheirRuleWin32) {
                     code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH;
     EXPECT_EQ(FolderIsPresent(path), !notFound) << Utf8FromText(path) << " error " << code;
     EXPECT_FALSE(FileIsPresent(path)) << Utf8FromText(path) << " error " << code;
+    EXPECT_EQ(EntryIsPresent(path), !notFound) << Utf8FromText(path) << " error " << code;
   }
 }
 
