@@ -617,6 +617,12 @@ TrashResult MoveToTrash(const Text& path) {
                errno == ENOENT) {
       return Missing();
     }
+    // Refused: by the file's folder, or by files/ when the info was let in
+    // but the file is not.
+    if ((error == EACCES || error == EPERM) &&
+        faccessat(trash.files.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      return StayedAfter(error, Stage::kTrashFolder);
+    }
     return StayedAfter(error, Stage::kMove);
   }
   return Stayed(TrashOutcome::kNoTrash, "ごみ箱に同じ名前の項目が多すぎます");

@@ -225,18 +225,25 @@ TEST_F(TrashTest, UnusableHomeTrashLeavesFileInPlace) {
   }
 }
 
+// Either half of the trash refusing is the trash's fault, not the file's.
 TEST_F(TrashTest, UnwritableHomeTrashLeavesFileInPlace) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-  fs::path file = Make("a.gif");
-  fs::create_directories(HomeTrash() / "files");
-  fs::create_directories(HomeTrash() / "info");
-  fs::permissions(HomeTrash() / "info", fs::perms::owner_read | fs::perms::owner_exec);
+  for (const char* locked : {"info", "files"}) {
+    SCOPED_TRACE(locked);
+    fs::path file = Make("a.gif");
+    fs::create_directories(HomeTrash() / "files");
+    fs::create_directories(HomeTrash() / "info");
+    fs::permissions(HomeTrash() / locked, fs::perms::owner_read | fs::perms::owner_exec);
 
-  TrashResult result = MoveToTrash(PathText(file));
+    TrashResult result = MoveToTrash(PathText(file));
 
-  fs::permissions(HomeTrash() / "info", fs::perms::owner_all);
-  EXPECT_EQ(result.outcome, TrashOutcome::kNoTrash);
-  EXPECT_EQ(WhyLost(file, "a.gif"), "");
+    fs::permissions(HomeTrash() / locked, fs::perms::owner_all);
+    EXPECT_EQ(result.outcome, TrashOutcome::kNoTrash);
+    EXPECT_EQ(result.reason,
+              TextFromUtf8("元の場所に残っています (ごみ箱に書き込む権限がありません)。"));
+    EXPECT_EQ(WhyLost(file, "a.gif"), "");
+    EXPECT_EQ(TrashFaults(HomeTrash()), "");
+  }
 }
 
 // A file on a volume of its own goes to that volume's .Trash-UID, named
