@@ -94,49 +94,31 @@ class SiteReportTrashPosixTest : public QObject {
     QVERIFY(fs::exists(site.path() / "img/used.gif"));
   }
 
-  // A listed file removed meanwhile by other means leaves the list, but is
-  // not counted among the files moved.
-  void onlyTheFilesSentAreCountedAsMoved() {
-    TempFolder site;
-    site.Write("index.htm", "<p>top</p>");
-    site.Write("old.gif", "old");
-    site.Write("other.gif", "other");
-    EmptyTrash(HomeTrash());
-    AnsweringPrompts prompts;
-    CountingBin bin(prompts);
-    WindowOnFolder window(site, &bin);
-    SiteReportWindow& report = RunOn(window, site.text());
-    Check(report, u"old.gif");
-    fs::remove(site.path() / "other.gif");
-    report.TrashButton->click();
-    QCOMPARE(bin.requests.size(), std::size_t{1});
-    QCOMPARE(TrashedAs(HomeTrash(), site.path() / "old.gif").size(), std::size_t{1});
-    const std::vector<Text>& left = report.Report()->unreferencedFiles;
-    QVERIFY(std::find(left.begin(), left.end(), u"other.gif") == left.end());
-    QCOMPARE(report.StatusText->text(), QString("1 個のファイルをごみ箱に移動しました。"));
-  }
-
-  // A checked file that another program removes before the press is told
-  // missing by the trash, and is not counted as moved either.
-  void aCheckedFileRemovedMeanwhileIsNotCountedAsMoved() {
-    TempFolder site;
-    site.Write("index.htm", "<p>top</p>");
-    site.Write("old.gif", "old");
-    site.Write("gone.gif", "gone");
-    EmptyTrash(HomeTrash());
-    AnsweringPrompts prompts;
-    CountingBin bin(prompts);
-    WindowOnFolder window(site, &bin);
-    SiteReportWindow& report = RunOn(window, site.text());
-    Check(report, u"old.gif");
-    Check(report, u"gone.gif");
-    fs::remove(site.path() / "gone.gif");
-    report.TrashButton->click();
-    QCOMPARE(TrashedAs(HomeTrash(), site.path() / "old.gif").size(), std::size_t{1});
-    QCOMPARE(prompts.reports.size(), std::size_t{1});
-    const std::vector<Text>& left = report.Report()->unreferencedFiles;
-    QVERIFY(std::find(left.begin(), left.end(), u"gone.gif") == left.end());
-    QCOMPARE(report.StatusText->text(), QString("1 個のファイルをごみ箱に移動しました。"));
+  // A listed file that another program removes before the press leaves the
+  // list, and is not counted among the files moved, checked or not: checked,
+  // the trash tells it missing.
+  void aFileRemovedMeanwhileIsNotCountedAsMoved() {
+    for (const bool checked : {false, true}) {
+      TempFolder site;
+      site.Write("index.htm", "<p>top</p>");
+      site.Write("old.gif", "old");
+      site.Write("gone.gif", "gone");
+      EmptyTrash(HomeTrash());
+      AnsweringPrompts prompts;
+      CountingBin bin(prompts);
+      WindowOnFolder window(site, &bin);
+      SiteReportWindow& report = RunOn(window, site.text());
+      Check(report, u"old.gif");
+      if (checked) Check(report, u"gone.gif");
+      fs::remove(site.path() / "gone.gif");
+      report.TrashButton->click();
+      QCOMPARE(bin.requests.size(), std::size_t{1});
+      QCOMPARE(TrashedAs(HomeTrash(), site.path() / "old.gif").size(), std::size_t{1});
+      QCOMPARE(prompts.reports.size(), std::size_t{checked ? 1u : 0u});
+      const std::vector<Text>& left = report.Report()->unreferencedFiles;
+      QVERIFY(std::find(left.begin(), left.end(), u"gone.gif") == left.end());
+      QCOMPARE(report.StatusText->text(), QString("1 個のファイルをごみ箱に移動しました。"));
+    }
   }
 
   // A link that leads nowhere is a file of the folder like any other: it
