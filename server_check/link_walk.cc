@@ -46,20 +46,40 @@ std::vector<Text> CheckSheetNames(const Text& folder, TextView hrefValue) {
 }
 
 // Whether a link names a style sheet of the folder, whose links are walked
-// too.
-bool IsSheet(const FoundLink& link, const ServerUrl& url, const SiteFiles::Lookup* found) {
+// too. From the disk, a sheet is there in any letter case, and in a hidden
+// folder that the server's listing leaves out.
+bool IsSheet(const FoundLink& link, const ServerUrl& url, const SiteFiles::Lookup* found,
+             const SiteFiles& site, bool fromDisk) {
   if (url.kind != ServerUrl::Kind::kLocal) return false;
   if (link.source != LinkSource::kStyleSheetLink &&
       !(link.source == LinkSource::kStyleUrl && EndsWithIgnoringCase(url.path, u".css"))) {
     return false;
   }
-  return found->found;
+  if (found->found) return true;
+  return fromDisk && (found->otherCase || FileIsPresent(site.SystemPath(url.path)));
+}
+
+// Where the sheet that IsSheet found is on disk.
+const Text& SheetPath(const ServerUrl& url, const SiteFiles::Lookup* found) {
+  return !found->found && found->otherCase ? *found->otherCase : url.path;
+}
+
+// `reference` resolved from `base`; from the disk, a "\" as a browser reads
+// it, a "/".
+ServerUrl ResolveLink(TextView base, TextView document, TextView reference,
+                      const SiteAddress* address, bool fromDisk) {
+  ServerUrl url = ResolveServerUrl(base, document, reference, address);
+  if (fromDisk && url.kind == ServerUrl::Kind::kBackslash) {
+    url = ResolveServerUrl(base, document, ReplaceEvery(reference, u"\\", u"/"), address);
+  }
+  return url;
 }
 
 // Parses the page `name` (folder-relative), resolves its links and looks
 // up the files they name.
 void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
-               const SiteAddress* address, PageReading& reading, PageLinksRoom* room = nullptr) {
+               const SiteAddress* address, bool fromDisk, PageReading& reading,
+               PageLinksRoom* room = nullptr) {
   reading.decoding = page.decoding;
   reading.links = ReadPageLinksAsBrowser(page, site.SystemPath(name), room);
   reading.anchors = AnchorHashes(reading.links.anchors);
@@ -69,7 +89,8 @@ void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
   std::vector<TextView> localPaths;
   localPaths.reserve(count);
   for (const FoundLink& link : reading.links.links) {
-    const ServerUrl& url = reading.urls.emplace_back(ResolveServerUrl(base, name, link.value, address));
+    const ServerUrl& url =
+        reading.urls.emplace_back(ResolveLink(base, name, link.value, address, fromDisk));
     if (url.kind == ServerUrl::Kind::kLocal) localPaths.push_back(url.path);
   }
   // Looked up together: a page's links name files all over the table.
@@ -80,7 +101,9 @@ void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
     const ServerUrl& url = reading.urls[l];
     if (url.kind != ServerUrl::Kind::kLocal) continue;
     reading.found[l] = localFound[local++];
-    if (IsSheet(reading.links.links[l], url, reading.found[l])) reading.sheetLinks.push_back(l);
+    if (IsSheet(reading.links.links[l], url, reading.found[l], site, fromDisk)) {
+      reading.sheetLinks.push_back(l);
+    }
   }
   reading.read = true;
 }
@@ -169,9 +192,10 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
     PageReading::ReaderShare& share = ShareOfThisThread();
     PageLinksRoom* room = &share.room;
     if (page) {
-      ReadLinks(*page, name, *site_, Address(), reading, room);
+      ReadLinks(*page, name, *site_, Address(), fromDisk_, reading, room);
     } else {
-      ReadLinks(LoadPageText(site_->SystemPath(name)), name, *site_, Address(), reading, room);
+      ReadLinks(LoadPageText(site_->SystemPath(name)), name, *site_, Address(), fromDisk_, reading,
+                room);
     }
     if (observer_) observer_->PageRead(name, reading);
     if (judgeAsRead_) {
@@ -270,7 +294,7 @@ void LinkWalk::WalkRead(std::size_t i, PageReading& reading) {
   if (!reading.sheetLinks.empty()) {
     const Text pageFolder = FolderOf(name);
     for (std::size_t l : reading.sheetLinks) {
-      WalkSheet(reading.urls[l].path, reading.links.links[l], pageFolder);
+      WalkSheet(SheetPath(reading.urls[l], reading.found[l]), reading.links.links[l], pageFolder);
     }
   }
   // What is left of the reading goes with its pipeline item, on the thread
@@ -294,7 +318,8 @@ LinkWalk::AnchorAnswer LinkWalk::HasAnchor(const Text& path, TextView name) {
   if (added) {
     PageReading reading;
     try {
-      ReadLinks(LoadPageText(site_->SystemPath(path)), path, *site_, Address(), reading);
+      ReadLinks(LoadPageText(site_->SystemPath(path)), path, *site_, Address(), fromDisk_,
+                reading);
       it->second = std::move(reading.anchors);
     } catch (const std::exception&) {
       // Unknown: no warning.
@@ -359,13 +384,13 @@ void LinkWalk::WalkOneSheet(const Text& path, const FoundLink& from, const Text&
   for (FoundLink& link : ReadStyleUrls(css)) {
     link.readByCheck =
         std::find(checkNames.begin(), checkNames.end(), link.value) != checkNames.end();
-    const ServerUrl url = ResolveServerUrl(base, path, link.value, Address());
+    const ServerUrl url = ResolveLink(base, path, link.value, Address(), fromDisk_);
     const SiteFiles::Lookup* found =
         url.kind == ServerUrl::Kind::kLocal ? &site_->Find(url.path) : nullptr;
     const Visit visit{path, link, url, found, true, false, nullptr, ServedAt()};
     if (observer_) observer_->SheetLink(visit);
     visit_(visit);
-    if (IsSheet(link, url, found)) nested(url.path, link);
+    if (IsSheet(link, url, found, *site_, fromDisk_)) nested(SheetPath(url, found), link);
   }
   fileDone_(*walked, nullptr);
 }

@@ -123,6 +123,11 @@ class LinkWalk {
   /// Reads and walks the pages from `first` on.
   void Run(std::size_t first = 0);
 
+  /// Takes each link as a browser does that opens the pages from the disk
+  /// rather than from the server: "\" as "/", and a style sheet wherever
+  /// the disk has it, in other letter case or in a hidden folder. Before Run.
+  void ReadFromDisk() { fromDisk_ = true; }
+
   /// Makes Run take no further page once `*stop` is true; null for never.
   void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
 
@@ -174,6 +179,7 @@ class LinkWalk {
   FileDone fileDone_;
   Unreadable unreadable_;
   bool judgeAsRead_;
+  bool fromDisk_ = false;
   std::vector<std::optional<AnchorSet>> anchors_;  // of the pages walked
   std::size_t walking_ = 0;                        // the page walked now
   std::size_t nextPage_ = 0;

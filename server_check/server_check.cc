@@ -263,6 +263,7 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
         if (unreadable) unreadable->push_back(file);
       },
       false, &address);
+  walk.ReadFromDisk();
   walk.Run();
   return uses;
 }

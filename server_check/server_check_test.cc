@@ -280,6 +280,40 @@ TEST_F(ServerCheckTest, FileUsesIgnoreLetterCaseAndTakeInStyleSheets) {
   EXPECT_TRUE(FindFileUses(site_.text(), {u"top.htm"}, {u"orphan.png"}).empty());
 }
 
+// The question before the trash is about the pages as the user opens them
+// from the disk: a browser reads "\" as "/", and the disk serves a style
+// sheet in any letter case and from a hidden folder, whatever a server
+// would make of them.
+TEST(FileUsesTest, LinksAsTheDiskServesThem) {
+  struct Case {
+    const char* page;
+    const char* sheet;  // the style sheet, and its text
+    const char* css;
+    std::vector<FileUse> uses;
+  } cases[] = {
+      {"<p>\n<img src=\"img\\logo.gif\">", nullptr, nullptr, {{u"img/logo.gif", u"p.htm", 2}}},
+      {"<a href=\"img\\old\\..\\logo.gif?v=2#top\">", nullptr, nullptr,
+       {{u"img/logo.gif", u"p.htm", 1}}},
+      {"<link rel=stylesheet href=\"css\\site.css\">", "css/site.css",
+       "a { background: url(..\\img\\bg.gif) }", {{u"img/bg.gif", u"css/site.css", 1}}},
+      {"<link rel=stylesheet href=\"CSS/Site.CSS\">", "css/site.css",
+       "\na { background: url(../img/bg.gif) }", {{u"img/bg.gif", u"css/site.css", 2}}},
+      {"<style>@import \"Css/Site.css\";</style>", "css/site.css",
+       "a { background: url(../img/bg.gif) }", {{u"img/bg.gif", u"css/site.css", 1}}},
+      {"<link rel=stylesheet href=\".assets/s.css\">", ".assets/s.css",
+       "a { background: url(../img/bg.gif) }", {{u"img/bg.gif", u".assets/s.css", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    TempFolder site;
+    site.Write("p.htm", c.page);
+    site.Write("img/logo.gif", "GIF");
+    site.Write("img/bg.gif", "GIF");
+    if (c.sheet) site.Write(c.sheet, c.css);
+    EXPECT_EQ(FindFileUses(site.text(), {u"p.htm"}, {u"img/logo.gif", u"img/bg.gif"}), c.uses);
+  }
+}
+
 TEST(FileUseQuestion, AScreenfulThenTheCount) {
   std::vector<FileUse> uses;
   for (int i = 1; i <= 3; ++i) uses.push_back({u"a.gif", u"p.htm", i});
