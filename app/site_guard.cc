@@ -150,7 +150,8 @@ Reading ReadSite(const Text& top, const std::vector<Text>& files, std::vector<Te
 // `sitePath` for the pages under it.
 Reading ReadTopSite(const Text& top, const std::vector<Text>& files, const Text& sitePath,
                     const GuardSettings& settings) {
-  const Text found = settings.home ? FindSiteTop(top, *settings.home) : FindSiteTop(top);
+  const Text found = settings.home ? FindSiteTop(top, *settings.home, HiddenOnTheWay::kPassed)
+                                    : FindSiteTop(top, HiddenOnTheWay::kPassed);
   const Text below = BelowTop(found, top);
   if (below.empty()) return ReadSite(top, files, {}, {}, settings.pageLimit, sitePath);
   std::vector<Text> inFound;
@@ -166,7 +167,8 @@ Reading ReadTopSite(const Text& top, const std::vector<Text>& files, const Text&
 
 Reading ReadFolderSite(const Text& folder, const std::vector<Text>& selected,
                        const GuardSettings& settings) {
-  const Text top = settings.home ? FindSiteTop(folder, *settings.home) : FindSiteTop(folder);
+  const Text top = settings.home ? FindSiteTop(folder, *settings.home, HiddenOnTheWay::kPassed)
+                                  : FindSiteTop(folder, HiddenOnTheWay::kPassed);
   const Text below = BelowTop(top, folder);
   std::vector<Text> files;
   files.reserve(selected.size());

@@ -4,9 +4,10 @@
 // that a page which could not be read might use, goes only when the user
 // says so.
 //
-// The site is what FindSiteTop gives for the folder, hidden folders and all:
-// the site check leaves those out, but a page kept in one may still link to
-// the files. A site of more than GuardPageLimit() pages is read only that
+// The site is what FindSiteTop gives for the folder, hidden folders and all
+// (the way up goes on past them, and their pages are read): the site check
+// leaves those out, but a page kept in one may still link to the files, and
+// a page above one to the files in it. A site of more than GuardPageLimit() pages is read only that
 // far (the folder's own pages always among them), and the question says so:
 // the uses it lists are then not all. The reading runs on a thread of its
 // own while the window shows the busy cursor and keeps painting; a close

@@ -381,6 +381,22 @@ class SiteGuardTest : public QObject {
     QVERIFY(w.window->errors.messages.isEmpty());
   }
 
+  // In a folder inside a hidden one, the site is still the one above it:
+  // its top page's use of a file there is found.
+  void filesInsideAHiddenFolderAreLookedForAboveIt() {
+    World w({{"site/index.html", "<p>top</p>\n<img src=\".assets/img/logo.gif\">\n"},
+             {"site/.assets/img/logo.gif", "GIF logo"}},
+            "site/.assets/img");
+    HideFile(w.root.path() / "site/.assets");
+    QCOMPARE(SelectedRows(*w.form().ListBox3), QList<int>({0}));
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{1});
+    QCOMPARE(Q(w.window->usedFiles.questions[0]),
+             Q(kUsed + Text(u".assets/img/logo.gif  (index.html 2 行目)\n") + kAsk));
+    QVERIFY(w.bin.requests.empty());
+    QVERIFY(w.InPlace("logo.gif"));
+  }
+
   // A hidden folder that holds no page, as a site kept in git has one,
   // brings no question: a file no page uses goes at once.
   void aGitFolderWithoutPagesBringsNoQuestion() {

@@ -78,7 +78,7 @@ bool SubFolderHoldsPage(const Text& folder) {
 // The folders from `folder` up that may be the top, lowest first; `end`
 // gets the volume root where the way stopped short of it (when a walk from
 // there enters the way), or nothing when it ended for another reason.
-std::vector<Text> WayUp(const Text& folder, const Text& home, Text& end) {
+std::vector<Text> WayUp(const Text& folder, const Text& home, HiddenOnTheWay hidden, Text& end) {
   const Text root = DriveRootOf(folder);
   const auto isHome = [&](const Text& path) { return !home.empty() && SameFolder(path, home); };
   std::vector<Text> way;
@@ -89,14 +89,16 @@ std::vector<Text> WayUp(const Text& folder, const Text& home, Text& end) {
     Text parent, name;
     if (!SplitLast(current, parent, name) || isHome(parent)) break;
     // The parent lists its visible subfolders: a folder it leaves out is
-    // hidden, and a walk from the parent would not enter it.
+    // hidden, and a walk from the parent that leaves hidden folders out
+    // would not enter it.
     std::vector<Text> listed;
     try {
       listed = ListSubFolders(parent);
     } catch (const PlatformError&) {
       break;
     }
-    if (std::none_of(listed.begin(), listed.end(),
+    if (hidden == HiddenOnTheWay::kEndsTheWay &&
+        std::none_of(listed.begin(), listed.end(),
                      [&](const Text& entry) { return SameFileName(entry, name); })) {
       break;
     }
@@ -111,10 +113,10 @@ std::vector<Text> WayUp(const Text& folder, const Text& home, Text& end) {
 
 }  // namespace
 
-Text FindSiteTop(const Text& folder, const Text& home) {
+Text FindSiteTop(const Text& folder, const Text& home, HiddenOnTheWay hidden) {
   const Text start = Spelled(folder);
   Text end;
-  const std::vector<Text> way = WayUp(start, home.empty() ? home : Spelled(home), end);
+  const std::vector<Text> way = WayUp(start, home.empty() ? home : Spelled(home), hidden, end);
   for (auto it = way.rbegin(); it != way.rend(); ++it) {
     if (HoldsPage(*it)) return *it;
   }
@@ -127,6 +129,8 @@ Text FindSiteTop(const Text& folder, const Text& home) {
   return way.empty() ? start : way.back();
 }
 
-Text FindSiteTop(const Text& folder) { return FindSiteTop(folder, UserHomeFolder()); }
+Text FindSiteTop(const Text& folder, HiddenOnTheWay hidden) {
+  return FindSiteTop(folder, UserHomeFolder(), hidden);
+}
 
 }  // namespace hlc

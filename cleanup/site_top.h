@@ -3,10 +3,10 @@
 //
 // The way up runs from the folder itself towards the user's home folder or
 // the volume's root, whichever comes first; neither of those two is ever on
-// it. It ends early at a hidden folder (which is still on it: a walk from
-// higher up would leave the hidden folder out, and with it the folder we
-// started in) and below a folder that cannot be listed. On that way, the top
-// is:
+// it. It ends early below a folder that cannot be listed, and, for a reading
+// that leaves hidden folders out, at a hidden folder (which is still on it: a
+// walk from higher up would leave the hidden folder out, and with it the
+// folder we started in). On that way, the top is:
 //   1. the highest folder that directly holds a page ("*.htm?", as the
 //      window's page list takes them);
 //   2. when none does, the lowest folder with a page directly in one of its
@@ -46,13 +46,18 @@
 
 namespace hlc {
 
+/// Whether the pages of the site are read in hidden folders too, and so the
+/// way up goes on past one.
+enum class HiddenOnTheWay { kEndsTheWay, kPassed };
+
 /// The site's top for `folder` (absolute or relative to the current
 /// folder), with `home` as the user's home folder (empty: none). The result
 /// is absolute, in the system's spelling, without a trailing separator
 /// except at a root.
-Text FindSiteTop(const Text& folder, const Text& home);
+Text FindSiteTop(const Text& folder, const Text& home,
+                 HiddenOnTheWay hidden = HiddenOnTheWay::kEndsTheWay);
 
 /// The same with the home folder the system gives (UserHomeFolder).
-Text FindSiteTop(const Text& folder);
+Text FindSiteTop(const Text& folder, HiddenOnTheWay hidden = HiddenOnTheWay::kEndsTheWay);
 
 }  // namespace hlc

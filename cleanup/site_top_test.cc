@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct Layout {
   std::vector<std::string> hidden;                         // folders to hide
   std::string in;                                          // where the user is
   std::string top;
+  // Where the way goes on past hidden folders, when that top is another.
+  std::optional<std::string> topPastHidden = std::nullopt;
 };
 
 // The temporary folder stands for the user's home folder: it is never the
@@ -102,12 +105,14 @@ const std::vector<Layout> kLayouts = {
      {{"site/index.html", ""}, {"site/.cache/img/logo.gif", "GIF"}},
      {"site/.cache"},
      "site/.cache/img",
-     "site/.cache"},
+     "site/.cache",
+     "site"},
     {"a hidden folder with a page is a top",
      {{"site/index.html", ""}, {"site/.draft/index.html", ""}, {"site/.draft/img/a.gif", "GIF"}},
      {"site/.draft"},
      "site/.draft/img",
-     "site/.draft"},
+     "site/.draft",
+     "site"},
     {"a page in a hidden subfolder does not count",
      {{"sites/a/.old/index.html", ""}, {"sites/a/img/logo.gif", "GIF"}},
      {"sites/a/.old"},
@@ -141,6 +146,8 @@ TEST(FindSiteTopTest, Layouts) {
                                            PathSeparator(),
                                        home.text() + PathSeparator())),
               Utf8FromText(In(home, layout.top)));
+    EXPECT_EQ(Utf8FromText(FindSiteTop(In(home, layout.in), home.text(), HiddenOnTheWay::kPassed)),
+              Utf8FromText(In(home, layout.topPastHidden.value_or(layout.top))));
   }
 }
 
