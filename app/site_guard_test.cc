@@ -200,19 +200,41 @@ class SiteGuardTest : public QObject {
     QVERIFY(w.InPlace("logo.gif"));
   }
 
-  // A stray page above the site makes the top too high for "/": the
-  // site's own folder is taken for the server's root as well.
+  // A stray page above the site makes the top too high for "/": a folder
+  // of the site above the page is taken for the server's root as well,
+  // whether the site keeps a page of its own there or only in its sections.
+  void aRootLinkUnderAStrayPageIsStillSeen_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("a page at the site's top") << "site/index.html";
+    QTest::newRow("pages only in a section") << "site/about/index.html";
+  }
   void aRootLinkUnderAStrayPageIsStillSeen() {
+    QFETCH(QString, page);
     World w({{"saved.html", "<p>a page saved from elsewhere</p>\n"},
-             {"site/index.html", "<img src=\"/img/logo.gif\">\n"},
-             {"site/img/logo.gif", "GIF logo"}},
+             {page.toStdString(), "<img src=\"/img/logo.gif\">\n"},
+             {"other/index.html", "<img src=\"/img/photo.jpg\">\n"},
+             {"site/img/logo.gif", "GIF logo"},
+             {"site/img/photo.jpg", "JPG photo"}},
             "site/img");
+    ClickRow(w.form().ListBox3, 1, Qt::ControlModifier);  // photo.jpg stays
     QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
     QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{1});
     QCOMPARE(Q(w.window->usedFiles.questions[0]),
-             Q(kUsed + Text(u"site/img/logo.gif  (site/index.html 1 行目)\n") + kAsk));
+             Q(kUsed + Text(u"site/img/logo.gif  (") + ToText(page) + u" 1 行目)\n" + kAsk));
     QVERIFY(w.bin.requests.empty());
     QVERIFY(w.InPlace("logo.gif"));
+  }
+
+  // Another site's "/" beside this one names none of this site's files.
+  void aRootLinkOfASiteBesideIsNoUse() {
+    World w({{"saved.html", "<p>a page saved from elsewhere</p>\n"},
+             {"site/index.html", "<p>top</p>\n"},
+             {"other/index.html", "<img src=\"/img/photo.jpg\">\n"},
+             {"site/img/photo.jpg", "JPG photo"}},
+            "site/img");
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QVERIFY(w.window->usedFiles.questions.empty());
+    w.ExpectMoved({"photo.jpg"});
   }
 
   // Past the bound the question comes even with no use found, and says

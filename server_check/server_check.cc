@@ -257,6 +257,15 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
              slash = folded.find(u'/', slash + 1)) {
           if (addUses(v, folded.substr(slash + 1))) return;
         }
+        // Or the server's root is a folder above the page, below the top
+        // (taken higher for a stray page above the site): "/img/a.gif" of
+        // "site/about/index.html" may be "site/img/a.gif". Each such folder
+        // counts.
+        const Text foldedPage = LowerCaseText(v.file);
+        for (std::size_t slash = foldedPage.find(u'/'); slash != Text::npos;
+             slash = foldedPage.find(u'/', slash + 1)) {
+          addUses(v, foldedPage.substr(0, slash + 1) + folded);
+        }
       },
       [](const Text&, PageReading*) {},
       [&](const Text& file, const Text&) {
