@@ -205,13 +205,16 @@ class SiteGuardTest : public QObject {
   // whether the site keeps a page of its own there or only in its sections.
   void aRootLinkUnderAStrayPageIsStillSeen_data() {
     QTest::addColumn<QString>("page");
-    QTest::newRow("a page at the site's top") << "site/index.html";
-    QTest::newRow("pages only in a section") << "site/about/index.html";
+    QTest::addColumn<QString>("link");
+    QTest::newRow("a page at the site's top") << "site/index.html" << "/img/logo.gif";
+    QTest::newRow("pages only in a section") << "site/about/index.html" << "/img/logo.gif";
+    QTest::newRow("written with \\") << "site/about/index.html" << "\\img\\logo.gif";
   }
   void aRootLinkUnderAStrayPageIsStillSeen() {
     QFETCH(QString, page);
+    QFETCH(QString, link);
     World w({{"saved.html", "<p>a page saved from elsewhere</p>\n"},
-             {page.toStdString(), "<img src=\"/img/logo.gif\">\n"},
+             {page.toStdString(), "<img src=\"" + link.toStdString() + "\">\n"},
              {"other/index.html", "<img src=\"/img/photo.jpg\">\n"},
              {"site/img/logo.gif", "GIF logo"},
              {"site/img/photo.jpg", "JPG photo"}},

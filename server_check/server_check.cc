@@ -218,10 +218,13 @@ std::vector<ServerWarning> CheckForServer(const Text& folder, const std::vector<
 namespace {
 
 // Whether `reference` starts from the server's root: "/img/a.gif", not
-// "//host/a.gif".
+// "//host/a.gif"; "\" counts as "/", as a browser reads it.
 bool FromServerRoot(TextView reference) {
   while (!reference.empty() && reference.front() <= u' ') reference.remove_prefix(1);
-  return reference.starts_with(u"/") && !reference.starts_with(u"//");
+  const auto slash = [&](std::size_t i) {
+    return i < reference.size() && (reference[i] == u'/' || reference[i] == u'\\');
+  };
+  return slash(0) && !slash(1);
 }
 
 }  // namespace
