@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/error.h"
 #include "platform/file_system.h"
+#include "platform/folder_listing.h"
 #include "server_check/judge_link.h"
 #include "server_check/link_walk.h"
 #include "server_check/server_url.h"
@@ -227,6 +230,61 @@ bool FromServerRoot(TextView reference) {
   return slash(0) && !slash(1);
 }
 
+// The selected files by where they are: a folder that is a symbolic link
+// to another (or a junction) gives its files a second path, and a link by
+// either path uses the file. Only a link that shares a selected file's name
+// has its folder resolved, once for each folder.
+class ResolvedFiles {
+ public:
+  ResolvedFiles(const Text& top, const std::vector<Text>& files) : top_(top) {
+    for (const Text& file : files) {
+      Text resolved = Resolved(file);
+      if (resolved.empty()) continue;
+      names_.insert(LowerCaseText(NameOf(file)));
+      byResolved_.emplace(std::move(resolved), &file);
+    }
+  }
+
+  // Calls `use` with each selected file that `path` (top-relative, and
+  // `folded` in lower case) leads to.
+  template <typename Use>
+  void ForEachAt(TextView path, TextView folded, Use use) {
+    if (byResolved_.empty() || !names_.contains(NameOf(folded))) return;
+    auto [from, to] = byResolved_.equal_range(Resolved(path));
+    for (auto it = from; it != to; ++it) use(*it->second);
+  }
+
+ private:
+  static TextView NameOf(TextView path) {
+    const std::size_t slash = path.rfind(u'/');
+    return slash == TextView::npos ? path : path.substr(slash + 1);
+  }
+  // The file's folder resolved, then its name, in lower case; empty when
+  // the folder cannot be reached.
+  Text Resolved(TextView path) {
+    const TextView name = NameOf(path);
+    const Text folder(path.substr(0, path.size() - name.size()));
+    auto [it, added] = folders_.try_emplace(folder);
+    if (added) {
+      Text system = top_;
+      if (!folder.empty()) system += PathSeparator() + ToSystemSeparators(folder);
+      it->second = ResolvedFolderPath(system);
+    }
+    if (it->second.empty()) return {};
+    return LowerCaseText(it->second + PathSeparator() + Text(name));
+  }
+
+  const Text& top_;
+  std::unordered_map<Text, Text> folders_;  // top-relative, ending in "/", or ""
+  std::unordered_multimap<Text, const Text*> byResolved_;
+  // Looked up by view: most links share no selected file's name.
+  struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(TextView name) const { return std::hash<TextView>{}(name); }
+  };
+  std::unordered_set<Text, ViewHash, std::equal_to<>> names_;  // in lower case
+};
+
 }  // namespace
 
 std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,
@@ -241,6 +299,7 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
   for (const Text& file : files) byFoldedName.emplace(LowerCaseText(file), &file);
   std::vector<FileUse> uses;
   if (files.empty()) return uses;
+  ResolvedFiles resolved(folder, files);
   auto addUses = [&](const Visit& v, const Text& foldedPath) {
     auto [from, to] = byFoldedName.equal_range(foldedPath);
     for (auto it = from; it != to; ++it) uses.push_back({*it->second, v.file, v.link.line});
@@ -252,6 +311,12 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
         if (v.url.kind != ServerUrl::Kind::kLocal || v.url.path.empty()) return;
         const Text folded = LowerCaseText(v.url.path);
         if (addUses(v, folded)) return;
+        bool byAnotherPath = false;
+        resolved.ForEachAt(v.url.path, folded, [&](const Text& file) {
+          uses.push_back({file, v.file, v.link.line});
+          byAnotherPath = true;
+        });
+        if (byAnotherPath) return;
         if (!servedAnywhere || (v.found && v.found->found) || !FromServerRoot(v.link.value)) {
           return;
         }

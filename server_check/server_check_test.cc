@@ -314,6 +314,21 @@ TEST(FileUsesTest, LinksAsTheDiskServesThem) {
   }
 }
 
+// A folder that is a symbolic link to another gives its files two paths: a
+// link by either one uses the file chosen by the other.
+TEST(FileUsesTestPosix, ThroughAFolderThatLinksToAnother) {
+  TempFolder site;
+  site.Write("assets/img/logo.gif", "GIF");
+  site.Write("assets/img/other.gif", "GIF");
+  std::filesystem::create_symlink("assets/img", site.path() / "img");
+  site.Write("real.htm", "<img src=\"assets/img/logo.gif\">");
+  site.Write("linked.htm", "<p>\n<img src=\"img/logo.gif\">");
+  EXPECT_EQ(FindFileUses(site.text(), {u"real.htm"}, {u"img/logo.gif", u"img/other.gif"}),
+            (std::vector<FileUse>{{u"img/logo.gif", u"real.htm", 1}}));
+  EXPECT_EQ(FindFileUses(site.text(), {u"linked.htm"}, {u"assets/img/logo.gif"}),
+            (std::vector<FileUse>{{u"assets/img/logo.gif", u"linked.htm", 2}}));
+}
+
 TEST(FileUseQuestion, AScreenfulThenTheCount) {
   std::vector<FileUse> uses;
   for (int i = 1; i <= 3; ++i) uses.push_back({u"a.gif", u"p.htm", i});
