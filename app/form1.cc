@@ -26,6 +26,7 @@
 #include "analysis/text_search.h"
 #include "app/about_box.h"
 #include "app/busy_step.h"
+#include "app/entry_opening.h"
 #include "app/error_box.h"
 #include "app/missing_page_box.h"
 #include "app/pixel_icon.h"
@@ -751,8 +752,12 @@ void TForm1::BitBtn6Click(QObject*) {
 }
 
 void TForm1::OpenListedEntry(const ListBox& list) {
-  const Text& entry = list.Item(list.ItemIndex());
-  shell_->Execute(this, u"OPEN", Quoted(entry));
+  const EntryOpening opening = OpeningOfEntry(list.Item(list.ItemIndex()), TargetFolder);
+  if (!opening.file) {
+    ShowErrorBox(ToQString(opening.refusal));
+    return;
+  }
+  shell_->Execute(this, opening.verb, Quoted(*opening.file));
 }
 
 void TForm1::FileListBox1DblClick(QObject*) { OpenListedEntry(*FileListBox1); }

@@ -30,6 +30,12 @@ void WriteSites(const TempFolder& site) {
   site.MakeFolder("gone");
 }
 
+// `relative` ("next/n1.htm") under the site, in the system's spelling and
+// quoted, as the shell gets it.
+QString InSite(const TempFolder& site, const QString& relative) {
+  return "\"" + Q(site.text() + PathSeparator() + ToSystemSeparators(ToText(relative))) + "\"";
+}
+
 // Fills every list: link check, search and the picture listing.
 void UseEveryList(TForm1& form) {
   form.BitBtn5->click();
@@ -177,26 +183,30 @@ class NavigationTest : public QObject {
     QVERIFY(Take(form) == before);
   }
 
+  // An entry that is there opens by its full path; one that is not brings
+  // the program's own message, and the shell is not asked.
   void doubleClicksOpenTheirEntry_data() {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("opened");
-    QTest::newRow("FileListBox1") << "FileListBox1" << 0 << "\"index.htm\"";
-    QTest::newRow("FileListBox3") << "FileListBox3" << 1 << "\"spare.png\"";
-    QTest::newRow("ListBox2") << "ListBox2" << 0 << "\"lost.gif\"";
-    QTest::newRow("ListBox3") << "ListBox3" << 0 << "\"spare.png\"";
-    QTest::newRow("ListBox4") << "ListBox4" << 0 << "\"index.htm\"";
-    QTest::newRow("ListBox5") << "ListBox5" << 0 << "\"next/n1.htm\"";
-    QTest::newRow("ListBox6") << "ListBox6" << 0 << "\"pic.gif\"";
-    QTest::newRow("ListBox8 end line") << "ListBox8" << 1 << "\"---end---\"";
+    QTest::addColumn<QString>("opened");  // under the folder; none: the message
+    QTest::addColumn<QString>("message");
+    QTest::newRow("FileListBox1") << "FileListBox1" << 0 << "index.htm" << "";
+    QTest::newRow("FileListBox3") << "FileListBox3" << 1 << "spare.png" << "";
+    QTest::newRow("ListBox2") << "ListBox2" << 0 << "" << "「lost.gif」が見つかりません。";
+    QTest::newRow("ListBox3") << "ListBox3" << 0 << "spare.png" << "";
+    QTest::newRow("ListBox4") << "ListBox4" << 0 << "index.htm" << "";
+    QTest::newRow("ListBox5") << "ListBox5" << 0 << "next/n1.htm" << "";
+    QTest::newRow("ListBox6") << "ListBox6" << 0 << "pic.gif" << "";
+    QTest::newRow("ListBox8 end line") << "ListBox8" << 1 << "" << "「---end---」が見つかりません。";
     // PageCharsets opens the first link target, whichever row was clicked.
-    QTest::newRow("ListBox9") << "ListBox9" << 0 << "\"pic.gif\"";
+    QTest::newRow("ListBox9") << "ListBox9" << 0 << "pic.gif" << "";
   }
 
   void doubleClicksOpenTheirEntry() {
     QFETCH(QString, list);
     QFETCH(int, row);
     QFETCH(QString, opened);
+    QFETCH(QString, message);
     TempFolder site;
     WriteSites(site);
     WindowOnFolder window(site);
@@ -205,10 +215,81 @@ class NavigationTest : public QObject {
     auto* control = form.findChild<ListBox*>(list);
     QVERIFY(control);
     DoubleClickRow(control, row);
+    if (opened.isEmpty()) {
+      QCOMPARE(window.errors.messages, QStringList({message}));
+      QVERIFY(window.shell.calls.empty());
+      return;
+    }
     QVERIFY2(window.errors.messages.isEmpty(), qPrintable(window.errors.messages.join(";")));
     QCOMPARE(window.shell.calls.size(), 1u);
     QCOMPARE(window.shell.calls[0].owner, &form);
     QCOMPARE(window.shell.calls[0].verb, QString("OPEN"));
+    QCOMPARE(window.shell.calls[0].file, InSite(site, opened));
+  }
+
+  // What a page's link may name beside its site's files: a web or mail
+  // address opens as written; another scheme, another computer or a
+  // missing name is refused with the reason; a file that would run
+  // something is shown in its folder.
+  void linkTargetsOpenOnlyWhatIsSafe_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("verb");  // empty: refused
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("message");
+    const QString otherScheme =
+        "は開きません。ウェブ (http:、https:) とメール (mailto:) のアドレスのほかは、"
+        "リンクから開かないようにしています。";
+    QTest::newRow("web") << "https://example.org/a?b=1" << "OPEN" << "\"https://example.org/a?b=1\""
+                         << "";
+    QTest::newRow("mail") << "mailto:someone@example.org" << "OPEN"
+                          << "\"mailto:someone@example.org\"" << "";
+    QTest::newRow("handler") << "ms-msdt:/id PCWDiagnostic" << "" << ""
+                             << "「ms-msdt:/id PCWDiagnostic」" + otherScheme;
+    QTest::newRow("search") << "search-ms:query=x" << "" << "" << "「search-ms:query=x」" + otherScheme;
+    QTest::newRow("file address") << "file:///etc/passwd" << "" << ""
+                                  << "「file:///etc/passwd」" + otherScheme;
+    QTest::newRow("script address") << "JavaScript:alert(1)" << "" << ""
+                                    << "「JavaScript:alert(1)」" + otherScheme;
+    QTest::newRow("network") << "\\\\server\\share\\x.exe" << "" << ""
+                             << "「\\\\server\\share\\x.exe」は開きません。ほかのコンピューターの"
+                                "場所は、リンクから開かないようにしています。";
+    QTest::newRow("program by its bare name") << "notepad" << "" << "" << "「notepad」が見つかりません。";
+    QTest::newRow("batch file") << "run.bat" << "explore" << "<folder>" << "";
+    QTest::newRow("shortcut, dots after it") << "tool.lnk.." << "explore" << "<folder>" << "";
+    QTest::newRow("picture") << "pic.GIF" << "OPEN" << "<folder>/pic.GIF" << "";
+  }
+
+  void linkTargetsOpenOnlyWhatIsSafe() {
+    QFETCH(QString, target);
+    QFETCH(QString, verb);
+    QFETCH(QString, opened);
+    QFETCH(QString, message);
+    TempFolder site;
+    site.Write("index.htm", "<img src=\"" + target.toStdString() + "\">");
+    for (const char* file : {"run.bat", "tool.lnk..", "pic.GIF"}) site.Write(file, "x");
+    WindowOnFolder window(site);
+    TForm1& form = *window.form;
+    form.BitBtn5->click();
+    // Among the missing targets, or the targets that are there.
+    if (form.ListBox2->Count() == 1) {
+      DoubleClickRow(form.ListBox2, 0);
+    } else {
+      QCOMPARE(form.ListBox1->Count(), 1);
+      form.ListBox1DblClick(form.ListBox1);
+    }
+    if (verb.isEmpty()) {
+      QCOMPARE(window.errors.messages, QStringList({message}));
+      QVERIFY(window.shell.calls.empty());
+      return;
+    }
+    QVERIFY2(window.errors.messages.isEmpty(), qPrintable(window.errors.messages.join(";")));
+    QCOMPARE(window.shell.calls.size(), 1u);
+    QCOMPARE(window.shell.calls[0].verb, verb);
+    if (opened == "<folder>") {
+      opened = "\"" + Q(site.text() + PathSeparator()) + "\"";
+    } else if (opened.startsWith("<folder>/")) {
+      opened = InSite(site, opened.mid(9));
+    }
     QCOMPARE(window.shell.calls[0].file, opened);
   }
 
@@ -220,7 +301,7 @@ class NavigationTest : public QObject {
     window.form->BitBtn5->click();
     DoubleClickRow(window.form->ListBox7, 0);
     QCOMPARE(window.shell.calls.size(), 1u);
-    QCOMPARE(window.shell.calls[0].file, QString("\"b.mwz\""));
+    QCOMPARE(window.shell.calls[0].file, InSite(site, "b.mwz"));
   }
 
   void hiddenLinkTargetsOpenFromTheirHandler() {
@@ -230,7 +311,7 @@ class NavigationTest : public QObject {
     window.form->BitBtn5->click();
     window.form->ListBox1DblClick(window.form->ListBox1);
     QCOMPARE(window.shell.calls.size(), 1u);
-    QCOMPARE(window.shell.calls[0].file, QString("\"pic.gif\""));
+    QCOMPARE(window.shell.calls[0].file, InSite(site, "pic.gif"));
   }
 
   void doubleClickingAPageLeavesItTheOnlySelectedOne() {
@@ -242,7 +323,7 @@ class NavigationTest : public QObject {
     QCOMPARE(SelectedRows(*form.FileListBox1), QList<int>({0, 1}));
     DoubleClickRow(form.FileListBox1, 1);
     QCOMPARE(SelectedRows(*form.FileListBox1), QList<int>({1}));
-    QCOMPARE(window.shell.calls.back().file, QString("\"other.htm\""));
+    QCOMPARE(window.shell.calls.back().file, InSite(site, "other.htm"));
   }
 
   void openFolderHandsTheFolderToTheExplorer() {
