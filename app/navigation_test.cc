@@ -36,6 +36,23 @@ QString InSite(const TempFolder& site, const QString& relative) {
   return "\"" + Q(site.text() + PathSeparator() + ToSystemSeparators(ToText(relative))) + "\"";
 }
 
+// Either the shell got one call, `verb` on `file` with the window as
+// owner, or, for an empty `file`, the error box said `message` and the
+// shell got none.
+void ExpectOpening(const WindowOnFolder& window, const QString& verb, const QString& file,
+                   const QString& message) {
+  if (file.isEmpty()) {
+    QCOMPARE(window.errors.messages, QStringList({message}));
+    QVERIFY(window.shell.calls.empty());
+    return;
+  }
+  QVERIFY2(window.errors.messages.isEmpty(), qPrintable(window.errors.messages.join(";")));
+  QCOMPARE(window.shell.calls.size(), 1u);
+  QCOMPARE(window.shell.calls[0].owner, window.form.get());
+  QCOMPARE(window.shell.calls[0].verb, verb);
+  QCOMPARE(window.shell.calls[0].file, file);
+}
+
 // Fills every list: link check, search and the picture listing.
 void UseEveryList(TForm1& form) {
   form.BitBtn5->click();
@@ -215,16 +232,7 @@ class NavigationTest : public QObject {
     auto* control = form.findChild<ListBox*>(list);
     QVERIFY(control);
     DoubleClickRow(control, row);
-    if (opened.isEmpty()) {
-      QCOMPARE(window.errors.messages, QStringList({message}));
-      QVERIFY(window.shell.calls.empty());
-      return;
-    }
-    QVERIFY2(window.errors.messages.isEmpty(), qPrintable(window.errors.messages.join(";")));
-    QCOMPARE(window.shell.calls.size(), 1u);
-    QCOMPARE(window.shell.calls[0].owner, &form);
-    QCOMPARE(window.shell.calls[0].verb, QString("OPEN"));
-    QCOMPARE(window.shell.calls[0].file, InSite(site, opened));
+    ExpectOpening(window, "OPEN", opened.isEmpty() ? "" : InSite(site, opened), message);
   }
 
   // What a page's link may name beside its site's files: a web or mail
@@ -277,20 +285,12 @@ class NavigationTest : public QObject {
       QCOMPARE(form.ListBox1->Count(), 1);
       form.ListBox1DblClick(form.ListBox1);
     }
-    if (verb.isEmpty()) {
-      QCOMPARE(window.errors.messages, QStringList({message}));
-      QVERIFY(window.shell.calls.empty());
-      return;
-    }
-    QVERIFY2(window.errors.messages.isEmpty(), qPrintable(window.errors.messages.join(";")));
-    QCOMPARE(window.shell.calls.size(), 1u);
-    QCOMPARE(window.shell.calls[0].verb, verb);
     if (opened == "<folder>") {
       opened = "\"" + Q(site.text() + PathSeparator()) + "\"";
     } else if (opened.startsWith("<folder>/")) {
       opened = InSite(site, opened.mid(9));
     }
-    QCOMPARE(window.shell.calls[0].file, opened);
+    ExpectOpening(window, verb, opened, message);
   }
 
   void mwListOpensItsEntry() {
