@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -183,18 +184,28 @@ class WindowDesktopWin32Test : public QObject {
     QVERIFY(window.errors.messages.isEmpty());
   }
 
-  // The shell finds the quoted bare name from the current directory and
-  // runs the file's default action: a batch file that leaves a mark.
-  void doubleClickOpensThroughTheShell() {
+  // The shell gets a file by its full path and runs its default action,
+  // but a file that would run something is shown in its folder instead: a
+  // batch file that would leave a mark leaves none, and the explorer opens
+  // on its folder.
+  void doubleClickOpensThroughTheShellButRunsNothing() {
     TempFolder site;
-    site.Write("index.htm", "<a href=\"mark.bat\">x</a>");
-    site.Write("mark.bat", "@echo opened>\"%~dp0opened.txt\"\r\n");
-    RealWindow window(site.path());
+    // A name no window of an earlier run can have.
+    const QString name = "サイト" + QString::fromStdWString(site.path().filename().wstring());
+    const fs::path folder = site.path() / name.toStdWString();
+    fs::create_directory(folder);
+    std::ofstream(folder / "index.htm") << "<a href=\"mark.bat\">x</a>";
+    std::ofstream(folder / "mark.bat") << "@echo opened>\"%~dp0opened.txt\"\r\n";
+    RealWindow window(folder);
     TForm1& form = *window.form;
     QCOMPARE(Rows(*form.FileListBox3), QStringList({"index.htm", "mark.bat"}));
+    QVERIFY(OtherProgramsWindows(name).empty());
     ClickRow(form.FileListBox3, 1);
     DoubleClickRow(form.FileListBox3, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(site.path() / "opened.txt"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!OtherProgramsWindows(name).empty(), 30000);
+    for (HWND explorer : OtherProgramsWindows(name)) PostMessageW(explorer, WM_CLOSE, 0, 0);
+    QTest::qWait(2000);  // time enough for a batch file, had it been run
+    QVERIFY(!fs::exists(folder / "opened.txt"));
     QVERIFY(window.errors.messages.isEmpty());
   }
 
