@@ -45,10 +45,10 @@ bool RunsSomething(TextView path) {
   if (dot == TextView::npos) return false;
   static constexpr std::u16string_view kRunning[] = {
       u"appref-ms", u"application", u"bat", u"chm", u"cmd", u"com", u"cpl", u"desktop",
-      u"diagcab", u"gadget", u"hta", u"inf", u"jar", u"js", u"jse", u"library-ms", u"lnk",
-      u"msc", u"msh", u"msi", u"msp", u"pif", u"ps1", u"psd1", u"psm1", u"reg", u"scf",
-      u"scr", u"search-ms", u"searchconnector-ms", u"settingcontent-ms", u"sh", u"url",
-      u"vb", u"vbe", u"vbs", u"ws", u"wsc", u"wsf", u"wsh", u"exe"};
+      u"diagcab", u"exe", u"gadget", u"hta", u"inf", u"jar", u"js", u"jse", u"library-ms",
+      u"lnk", u"msc", u"msh", u"msi", u"msp", u"pif", u"ps1", u"psd1", u"psm1", u"reg",
+      u"scf", u"scr", u"search-ms", u"searchconnector-ms", u"settingcontent-ms", u"sh",
+      u"url", u"vb", u"vbe", u"vbs", u"ws", u"wsc", u"wsf", u"wsh"};
   const Text extension = LowerCaseText(name.substr(dot + 1));
   return std::find(std::begin(kRunning), std::end(kRunning), extension) != std::end(kRunning);
 }

@@ -14,9 +14,9 @@
 namespace hlc {
 
 struct EntryOpening {
-  Text verb;                // "OPEN" or "explore"
+  Text verb;                 // "OPEN" or "explore"
   std::optional<Text> file;  // what the verb is run on, unquoted; none: refused
-  Text refusal;             // when refused: why, as the error box says it
+  Text refusal;              // when refused: why, as the error box says it
 };
 
 /// How to open `entry` of a list of the window whose folder is `folder`
