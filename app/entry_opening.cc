@@ -16,14 +16,11 @@ bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <
 Text SchemeOf(TextView text) {
   const std::size_t colon = text.find(u':');
   if (colon == TextView::npos || colon < 2 || !IsLetter(text[0])) return {};
-  Text scheme;
-  for (char16_t c : text.substr(0, colon)) {
-    const bool allowed = IsLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
-                         c == u'.';
-    if (!allowed) return {};
-    scheme += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-  }
-  return scheme;
+  const TextView scheme = text.substr(0, colon);
+  const bool allowed = std::all_of(scheme.begin(), scheme.end(), [](char16_t c) {
+    return IsLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+  });
+  return allowed ? LowerCaseText(scheme) : Text();
 }
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }

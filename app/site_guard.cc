@@ -122,6 +122,13 @@ void LookFromLowerRoots(Reading& reading, const std::vector<Text>& pages,
   }
 }
 
+// The site's top for `folder` as the guard reads the site: hidden folders
+// and all, so the way up goes on past them.
+Text GuardTop(const Text& folder, const GuardSettings& settings) {
+  return settings.home ? FindSiteTop(folder, *settings.home, HiddenOnTheWay::kPassed)
+                       : FindSiteTop(folder, HiddenOnTheWay::kPassed);
+}
+
 // The reading of the site under `top` for `files` (top-relative), with
 // `alsoPages` read too when the walk did not list them, "/x" taken as the
 // top served at `sitePath`.
@@ -150,8 +157,7 @@ Reading ReadSite(const Text& top, const std::vector<Text>& files, std::vector<Te
 // `sitePath` for the pages under it.
 Reading ReadTopSite(const Text& top, const std::vector<Text>& files, const Text& sitePath,
                     const GuardSettings& settings) {
-  const Text found = settings.home ? FindSiteTop(top, *settings.home, HiddenOnTheWay::kPassed)
-                                    : FindSiteTop(top, HiddenOnTheWay::kPassed);
+  const Text found = GuardTop(top, settings);
   const Text below = BelowTop(found, top);
   if (below.empty()) return ReadSite(top, files, {}, {}, settings.pageLimit, sitePath);
   std::vector<Text> inFound;
@@ -167,8 +173,7 @@ Reading ReadTopSite(const Text& top, const std::vector<Text>& files, const Text&
 
 Reading ReadFolderSite(const Text& folder, const std::vector<Text>& selected,
                        const GuardSettings& settings) {
-  const Text top = settings.home ? FindSiteTop(folder, *settings.home, HiddenOnTheWay::kPassed)
-                                  : FindSiteTop(folder, HiddenOnTheWay::kPassed);
+  const Text top = GuardTop(folder, settings);
   const Text below = BelowTop(top, folder);
   std::vector<Text> files;
   files.reserve(selected.size());
