@@ -200,8 +200,8 @@ std::optional<Text> Utf8InLineForm(std::string_view bytes, bool& ascii) {
   // random bytes): it is checked before room is made for its text.
   constexpr std::size_t kCheckFirstFrom = std::size_t{1} << 20;
   if (bytes.size() > kCheckFirstFrom) {
-    bool checkedAscii = true;
-    if (!WellFormedUtf8(p, end, checkedAscii)) return std::nullopt;
+    if (!WellFormedUtf8(p, end, ascii)) return std::nullopt;
+    ascii = true;  // found again as the text is made
   }
   // Room for a page whose lines end in CR LF or LF; a page of shorter LF
   // lines makes more as it goes.
@@ -285,7 +285,7 @@ PageText ReadBothWays(const Text& path) {
   // when the bytes do not change before the second reading, the first
   // reading is the second one. Anything else lets go of the first reading
   // before the second comes in.
-  ascii = ascii && !marked;
+  ascii = first && ascii && !marked;
   if (!ascii) {
     first.reset();
     Release(firstBytes);

@@ -62,6 +62,14 @@ TEST(Utf8InLineFormTest, AsDecodingThenLineForm) {
   for (const std::string& bytes : cases) ExpectLikeDecodeThenLineForm(bytes);
 }
 
+TEST(Utf8InLineFormTest, AsDecodingThenLineFormPastOneMebibyte) {
+  // Big inputs are checked whole before their text is made.
+  const std::string ascii((1 << 20) + 5, 'a');
+  for (const std::string& bytes : {ascii, ascii + "\xFF", ascii + "\xE6\x97\xA5", "\xFF" + ascii}) {
+    ExpectLikeDecodeThenLineForm(bytes);
+  }
+}
+
 TEST(Utf8InLineFormTest, AsDecodingThenLineFormOnRandomBytes) {
   // Mostly ASCII with line ends, NULs and pieces of multi-byte sequences,
   // so that both the good and the bad cases come up often.
@@ -121,6 +129,29 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Empty", "", u"", false},
         LoadCase{"NulEndsTheText", std::string("charset=UTF-8\0tail", 18), u"charset=UTF-8\r\n", true}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(LoadBigPageTextTest, PagesThatAreNotUtf8ComeInTheirSecondReading) {
+  constexpr std::size_t kUnits = std::size_t{1} << 20;  // 2 MiB of bytes either way
+  struct Case {
+    const char* name;
+    std::string bytes;
+    PageDecoding decoding;
+  } cases[] = {
+      {"code page 932", "", PageDecoding::kCodePage},
+      {"UTF-16 LE", "\xFF\xFE", PageDecoding::kUtf16LittleEndian},
+  };
+  for (std::size_t i = 0; i < kUnits; ++i) cases[0].bytes += "\x82\xA0";                 // あ
+  for (std::size_t i = 0; i < kUnits; ++i) cases[1].bytes += std::string("\x42\x30", 2);  // あ
+  for (const Case& c : cases) {
+    TempFolder dir;
+    dir.Write("big.htm", c.bytes);
+    const PageText page = LoadPageText(dir.Join("big.htm"));
+    EXPECT_EQ(page.decoding, c.decoding) << c.name;
+    EXPECT_FALSE(page.utf8Declared) << c.name;
+    // Not printed on failure: two million units.
+    EXPECT_TRUE(page.text == Text(kUnits, u'\u3042') + u"\r\n") << c.name << ", " << page.text.size();
+  }
+}
 
 TEST(LoadPageTextFailureTest, MissingFileOrFolderIsTheFileOpenError) {
   TempFolder dir;
