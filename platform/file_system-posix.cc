@@ -201,6 +201,11 @@ bool EntryIsPresent(const Text& path) {
   return false;
 }
 
+bool IsSymbolicLink(const Text& path) {
+  struct stat info;
+  return StatPath(path, info, /*followLinks=*/false) == Query::kFound && S_ISLNK(info.st_mode);
+}
+
 std::string ReadWholeFile(const Text& path) {
   auto native = posix::NativePath(path);
   if (!native || native->empty() || native->find('\0') != std::string::npos) {

@@ -121,6 +121,12 @@ bool EntryIsPresent(const Text& path) {
   return !IsNotFound(code) && code != ERROR_BAD_NETPATH;
 }
 
+bool IsSymbolicLink(const Text& path) {
+  if (HoldsNul(path)) return false;
+  const DWORD attributes = GetFileAttributesW(WideChars(path));
+  return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 std::string ReadWholeFile(const Text& path) {
   if (HoldsNul(path)) {
     throw WindowsError(FailedCall::kOpenFile, ERROR_INVALID_NAME, path);

@@ -42,6 +42,10 @@ bool FolderIsPresent(const Text& path);
 /// there.
 bool EntryIsPresent(const Text& path);
 
+/// True when the entry at `path` is itself a symbolic link (on Windows any
+/// reparse point, a junction too), whether or not it leads anywhere.
+bool IsSymbolicLink(const Text& path);
+
 /// The largest file that ReadWholeFile reads: 128 MiB. A hand-made site's
 /// largest pages are a few megabytes, and the largest one-page documents
 /// (a whole standard, a long generated report) a few tens of megabytes; a

@@ -234,8 +234,8 @@ FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& m
   return contents;
 }
 
-Text ResolvedFolderPath(const Text& folder) {
-  auto native = posix::NativePath(folder);
+Text ResolvedPath(const Text& path) {
+  auto native = posix::NativePath(path);
   if (!native) return {};
   struct Freer {
     void operator()(char* p) const { free(p); }

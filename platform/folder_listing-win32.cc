@@ -129,8 +129,8 @@ FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& m
   return contents;
 }
 
-Text ResolvedFolderPath(const Text& folder) {
-  HANDLE handle = CreateFileW(WideChars(folder), 0,
+Text ResolvedPath(const Text& entry) {
+  HANDLE handle = CreateFileW(WideChars(entry), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};

@@ -43,10 +43,11 @@ struct FolderContents {
 };
 FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& masks);
 
-/// The absolute path of `folder` with every symbolic link (or junction) on
-/// the way resolved, in the system's spelling: two names of one folder give
-/// the same. Empty when the folder cannot be reached.
-Text ResolvedFolderPath(const Text& folder);
+/// The absolute path of `path`, a folder or a file, with every symbolic
+/// link (or junction) on the way resolved, the last level's too, in the
+/// system's spelling: two names of one folder or file give the same. Empty
+/// when it cannot be reached.
+Text ResolvedPath(const Text& path);
 
 /// Sorts names as the file lists keep them: without regard to case in the
 /// user's locale, names that differ only in case in a fixed order.

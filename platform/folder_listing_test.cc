@@ -95,11 +95,15 @@ TEST_F(FolderListingTest, HiddenFolderNamesAreSortedAndFoldersOnly) {
 }
 
 TEST_F(FolderListingTest, TwoSpellingsOfAFolderResolveAlike) {
-  const Text resolved = ResolvedFolderPath(dir_.Join("Images"));
+  const Text resolved = ResolvedPath(dir_.Join("Images"));
   EXPECT_FALSE(resolved.empty());
-  EXPECT_EQ(ResolvedFolderPath(dir_.Join("sub.htm/../Images")), resolved);
-  EXPECT_NE(ResolvedFolderPath(dir_.Join("sub.htm")), resolved);
-  EXPECT_EQ(ResolvedFolderPath(dir_.Join("nope")), u"");
+  EXPECT_EQ(ResolvedPath(dir_.Join("sub.htm/../Images")), resolved);
+  EXPECT_NE(ResolvedPath(dir_.Join("sub.htm")), resolved);
+  EXPECT_EQ(ResolvedPath(dir_.Join("nope")), u"");
+  const Text file = ResolvedPath(dir_.Join("a.gif"));
+  EXPECT_FALSE(file.empty());
+  EXPECT_EQ(ResolvedPath(dir_.Join("Images/../a.gif")), file);
+  EXPECT_NE(file, resolved);
 }
 
 TEST_F(FolderListingTest, MissingFolderIsAnIoError) {

@@ -250,11 +250,29 @@ class ResolvedFiles {
   template <typename Use>
   void ForEachAt(TextView path, TextView folded, Use use) {
     if (byResolved_.empty() || !names_.contains(NameOf(folded))) return;
-    auto [from, to] = byResolved_.equal_range(Resolved(path));
-    for (auto it = from; it != to; ++it) use(*it->second);
+    UseEach(Resolved(path), use);
+  }
+
+  // Calls `use` with each selected file that the file at `path`, when it is
+  // a symbolic link, leads to, whatever its name: a page that shows
+  // "logo.gif", a link to "img/logo.gif", uses "img/logo.gif" too.
+  template <typename Use>
+  void ForEachLinkedFrom(TextView path, Use use) {
+    if (byResolved_.empty()) return;
+    auto [it, added] = linkTargets_.try_emplace(Text(path));
+    if (added) {
+      const Text system = top_ + PathSeparator() + ToSystemSeparators(path);
+      if (IsSymbolicLink(system)) it->second = LowerCaseText(ResolvedPath(system));
+    }
+    if (!it->second.empty()) UseEach(it->second, use);
   }
 
  private:
+  template <typename Use>
+  void UseEach(const Text& resolved, Use use) {
+    auto [from, to] = byResolved_.equal_range(resolved);
+    for (auto it = from; it != to; ++it) use(*it->second);
+  }
   static TextView NameOf(TextView path) {
     const std::size_t slash = path.rfind(u'/');
     return slash == TextView::npos ? path : path.substr(slash + 1);
@@ -268,7 +286,7 @@ class ResolvedFiles {
     if (added) {
       Text system = top_;
       if (!folder.empty()) system += PathSeparator() + ToSystemSeparators(folder);
-      it->second = ResolvedFolderPath(system);
+      it->second = ResolvedPath(system);
     }
     if (it->second.empty()) return {};
     return LowerCaseText(it->second + PathSeparator() + Text(name));
@@ -277,6 +295,8 @@ class ResolvedFiles {
   const Text& top_;
   std::unordered_map<Text, Text> folders_;  // top-relative, ending in "/", or ""
   std::unordered_multimap<Text, const Text*> byResolved_;
+  // Top-relative path -> where it leads when it is a symbolic link, else "".
+  std::unordered_map<Text, Text> linkTargets_;
   // Looked up by view: most links share no selected file's name.
   struct ViewHash {
     using is_transparent = void;
@@ -310,13 +330,18 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
       [&](const Visit& v) {
         if (v.url.kind != ServerUrl::Kind::kLocal || v.url.path.empty()) return;
         const Text folded = LowerCaseText(v.url.path);
-        if (addUses(v, folded)) return;
-        bool byAnotherPath = false;
-        resolved.ForEachAt(v.url.path, folded, [&](const Text& file) {
+        bool used = addUses(v, folded);
+        auto use = [&](const Text& file) {
           uses.push_back({file, v.file, v.link.line});
-          byAnotherPath = true;
-        });
-        if (byAnotherPath) return;
+          used = true;
+        };
+        // A link to a symbolic link uses both: the link and where it leads.
+        if (v.found && !v.found->isFolder && (v.found->found || v.found->otherCase)) {
+          resolved.ForEachLinkedFrom(v.found->found ? TextView(v.url.path) : *v.found->otherCase, use);
+        }
+        if (used) return;
+        resolved.ForEachAt(v.url.path, folded, use);
+        if (used) return;
         if (!servedAnywhere || (v.found && v.found->found) || !FromServerRoot(v.link.value)) {
           return;
         }

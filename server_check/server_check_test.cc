@@ -329,6 +329,23 @@ TEST(FileUsesTestPosix, ThroughAFolderThatLinksToAnother) {
             (std::vector<FileUse>{{u"assets/img/logo.gif", u"linked.htm", 2}}));
 }
 
+// A file that is a symbolic link to another: a link to it uses the file it
+// leads to, by whatever name, and the link itself; a link to the file it
+// leads to does not use the link.
+TEST(FileUsesTestPosix, ThroughAFileThatLinksToAnother) {
+  TempFolder site;
+  site.Write("img/logo.gif", "GIF");
+  site.Write("img/other.gif", "GIF");
+  std::filesystem::create_symlink("img/logo.gif", site.path() / "banner.gif");
+  site.Write("linked.htm", "<p>\n<img src=\"banner.gif\">");
+  site.Write("real.htm", "<img src=\"img/logo.gif\">");
+  EXPECT_EQ(FindFileUses(site.text(), {u"linked.htm"}, {u"img/logo.gif", u"img/other.gif"}),
+            (std::vector<FileUse>{{u"img/logo.gif", u"linked.htm", 2}}));
+  EXPECT_EQ(FindFileUses(site.text(), {u"linked.htm"}, {u"banner.gif", u"img/logo.gif"}),
+            (std::vector<FileUse>{{u"banner.gif", u"linked.htm", 2}, {u"img/logo.gif", u"linked.htm", 2}}));
+  EXPECT_EQ(FindFileUses(site.text(), {u"real.htm"}, {u"banner.gif"}), std::vector<FileUse>{});
+}
+
 TEST(FileUseQuestion, AScreenfulThenTheCount) {
   std::vector<FileUse> uses;
   for (int i = 1; i <= 3; ++i) uses.push_back({u"a.gif", u"p.htm", i});

@@ -60,7 +60,7 @@ void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<v
 FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::size_t pageLimit,
                        unsigned threads, SiteProgress* progress, HiddenFolders hidden) {
   FolderTree tree;
-  const Text resolvedTop = ResolvedFolderPath(top);
+  const Text resolvedTop = ResolvedPath(top);
   std::vector<Text> masks{u"*.htm?"};
   if (wantFiles) masks.push_back(mask);
   struct Node {
@@ -85,7 +85,7 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
       Node& node = level[i];
       if (node.listed || (progress && progress->cancel.load())) return;
       const Text system = SystemPathUnder(top, node.path);
-      node.resolved = ResolvedFolderPath(system);
+      node.resolved = ResolvedPath(system);
       try {
         node.contents = ListFolderContents(system, masks);
       } catch (const PlatformError& e) {
