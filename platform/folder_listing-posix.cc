@@ -31,6 +31,7 @@ enum class EntryKind { kFile, kFolder, kHiddenFolder, kOther };
 struct FolderEntry {
   Text name;
   EntryKind kind;
+  bool link = false;  // the entry itself is a symbolic link
 };
 
 std::vector<FolderEntry> ReadFolder(const Text& folder) {
@@ -59,6 +60,7 @@ std::vector<FolderEntry> ReadFolder(const Text& folder) {
     // The listing tells most entries' type itself; links (and file systems
     // that tell nothing) need a look at the entry.
     EntryKind kind = EntryKind::kOther;
+    bool link = entry->d_type == DT_LNK;
     if (entry->d_type == DT_DIR) {
       kind = EntryKind::kFolder;
     } else if (entry->d_type == DT_REG) {
@@ -69,15 +71,19 @@ std::vector<FolderEntry> ReadFolder(const Text& folder) {
       if (stat(full.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) kind = EntryKind::kFolder;
         else if (S_ISREG(info.st_mode)) kind = EntryKind::kFile;
+        if (!link && kind == EntryKind::kFile && lstat(full.c_str(), &info) == 0) {
+          link = S_ISLNK(info.st_mode);
+        }
       } else if (lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         kind = EntryKind::kFile;  // a link that points nowhere is listed, as Windows lists it
+        link = true;
       }
     }
     if (hidden) {
       if (kind != EntryKind::kFolder) continue;
       kind = EntryKind::kHiddenFolder;
     }
-    entries.push_back({posix::TextFromNative(entry->d_name), kind});
+    entries.push_back({posix::TextFromNative(entry->d_name), kind, link});
   }
   return entries;
 }
@@ -224,11 +230,13 @@ FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& m
   FolderContents contents;
   for (const Text& mask : masks) contents.files.push_back(FilesMatching(entries, mask));
   for (FolderEntry& entry : entries) {
+    if (entry.kind == EntryKind::kFile && entry.link) contents.linkedFiles.push_back(entry.name);
     if (entry.kind == EntryKind::kFolder) contents.folders.push_back(std::move(entry.name));
     if (entry.kind == EntryKind::kHiddenFolder) {
       contents.hiddenFolderNames.push_back(std::move(entry.name));
     }
   }
+  SortNamesForListing(contents.linkedFiles);
   SortNamesForListing(contents.folders);
   SortNamesForListing(contents.hiddenFolderNames);
   return contents;

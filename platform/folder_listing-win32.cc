@@ -117,13 +117,20 @@ FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& m
   FolderContents contents;
   for (const Text& mask : masks) contents.files.push_back(FilesMatching(entries, mask));
   for (const FolderEntry& entry : entries) {
-    if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+    if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      if ((entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | kLeftOut)) ==
+          FILE_ATTRIBUTE_REPARSE_POINT) {
+        contents.linkedFiles.push_back(entry.name);
+      }
+      continue;
+    }
     if ((entry.attributes & kLeftOut) != 0) {
       contents.hiddenFolderNames.push_back(entry.name);
     } else {
       contents.folders.push_back(entry.name);
     }
   }
+  SortNamesForListing(contents.linkedFiles);
   SortNamesForListing(contents.folders);
   SortNamesForListing(contents.hiddenFolderNames);
   return contents;

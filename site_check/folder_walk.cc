@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 #include "analysis/parallel_pipeline.h"
@@ -13,6 +13,10 @@
 
 namespace hlc {
 namespace {
+
+// Enough for a site's aliases of a folder; links to links to links are not
+// followed without end.
+constexpr std::size_t kOtherPaths = 8;
 
 // Whether `path` is `folder` or lies inside it, both resolved.
 bool IsInside(const Text& path, const Text& folder) {
@@ -75,8 +79,7 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
     FolderContents contents;
     Text failure;
   };
-  std::vector<Text> resolvedOf;  // of tree.folders
-  std::unordered_set<Text> seen;
+  std::unordered_map<Text, std::size_t> walkedAt;  // resolved -> in tree.folders
   std::vector<Node> level(1), links;
   std::size_t pages = 0;
   while (!level.empty()) {
@@ -107,23 +110,29 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
           tree.outside.push_back(node.path.substr(0, node.path.size() - 1));
           continue;
         }
-        Text own = resolvedOf[node.parent];
+        Text own = tree.folders[node.parent].resolved;
         if (own.empty() || own.back() != PathSeparator()) own += PathSeparator();
         own += node.name;
-        if (!node.deferred && !SameFileName(own, node.resolved) && !seen.count(node.resolved)) {
+        if (!node.deferred && !SameFileName(own, node.resolved) && !walkedAt.count(node.resolved)) {
           if (progress) --progress->foldersFound;  // counted again when taken
           links.push_back(std::move(node));         // a link: after the folders themselves
           continue;
         }
       }
-      if (!node.resolved.empty() && !seen.insert(node.resolved).second) {
-        continue;  // walked under another name
+      if (!node.resolved.empty()) {
+        auto [walked, added] = walkedAt.try_emplace(node.resolved, tree.folders.size());
+        if (!added) {  // walked under another name
+          std::vector<Text>& other = tree.folders[walked->second].otherPaths;
+          if (other.size() < kOtherPaths) other.push_back(std::move(node.path));
+          continue;
+        }
       }
       const std::size_t index = tree.folders.size();
       if (node.parent != SIZE_MAX) tree.folders[node.parent].children.push_back(index);
       WalkedFolder& folder = tree.folders.emplace_back();
       folder.path = node.path;
-      resolvedOf.push_back(node.resolved);
+      folder.resolved = node.resolved;
+      folder.linkedFiles = std::move(node.contents.linkedFiles);
       if (!node.failure.empty()) {
         tree.errors.push_back(node.failure);
         if (node.hidden) ++tree.hiddenFolders;
@@ -163,6 +172,18 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
     level = std::move(next);
   }
   if (tree.folders.empty()) return tree;
+  // A folder's other paths go on below it: with "pics" a link to "img",
+  // "img/2020/" is "pics/2020/" too. A parent comes before its children.
+  for (WalkedFolder& folder : tree.folders) {
+    for (std::size_t child : folder.children) {
+      WalkedFolder& below = tree.folders[child];
+      const TextView name = TextView(below.path).substr(folder.path.size());
+      for (const Text& other : folder.otherPaths) {
+        if (below.otherPaths.size() == kOtherPaths) break;
+        below.otherPaths.push_back(other + Text(name));
+      }
+    }
+  }
   std::vector<std::size_t> stack{0};
   while (!stack.empty()) {
     const std::size_t at = stack.back();

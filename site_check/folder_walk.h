@@ -17,6 +17,11 @@ struct WalkedFolder {
   std::vector<Text> pages;
   std::vector<Text> files;  // by the mask
   std::vector<std::size_t> children;
+  Text resolved;  // as ResolvedPath gives it; empty when it could not be
+  // Its other paths under the top, which symbolic links to it or to a
+  // folder above it give it ("pics/" for "img/"), a few at most.
+  std::vector<Text> otherPaths;
+  std::vector<Text> linkedFiles;  // its files of any name that are symbolic links
 };
 
 struct FolderTree {

@@ -47,6 +47,50 @@ TEST(SiteCheckLinksTestPosix, ALinkedFolderOnceALoopOnceNothingOutside) {
   EXPECT_EQ(ListSitePages(site.text()).pages, report.pages);
 }
 
+// A file or a page that a page reaches through a symbolic link is used:
+// through a link to a folder it or a folder above it is in, or through a
+// link to the file itself.
+TEST(SiteCheckLinksTestPosix, WhatALinkLeadsToIsUsed) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* index;  // the page that links
+    std::vector<std::pair<const char*, const char*>> links;  // name, what it leads to
+    std::vector<std::string> unreferenced, unlinked;
+  } cases[] = {
+      {"a folder link", "<img src=\"pics/a.gif\"><a href=\"pics/p.htm\">p</a>",
+       {{"pics", "img"}}, {"img/b.gif", "img/sub/c.gif"}, {"img/q.htm"}},
+      {"below a folder link", "<img src=\"pics/sub/c.gif\">",
+       {{"pics", "img"}}, {"img/a.gif", "img/b.gif"}, {"img/p.htm", "img/q.htm"}},
+      {"a file link", "<img src=\"banner.gif\">",
+       {{"banner.gif", "img/a.gif"}}, {"img/b.gif", "img/sub/c.gif"}, {"img/p.htm", "img/q.htm"}},
+      {"a file link in a folder link", "<img src=\"pics/banner.gif\">",
+       {{"pics", "img"}, {"img/banner.gif", "b.gif"}},
+       {"img/a.gif", "img/sub/c.gif"}, {"img/p.htm", "img/q.htm"}},
+      {"a file link to a page", "<a href=\"home.htm\">home</a>",
+       {{"home.htm", "img/p.htm"}}, {"img/a.gif", "img/b.gif", "img/sub/c.gif"}, {"img/q.htm"}},
+      {"a link nobody links", "",
+       {{"pics", "img"}, {"banner.gif", "img/a.gif"}},
+       {"banner.gif", "img/a.gif", "img/b.gif", "img/sub/c.gif"}, {"img/p.htm", "img/q.htm"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder site;
+    site.Write("index.htm", c.index);
+    for (const char* file : {"img/a.gif", "img/b.gif", "img/sub/c.gif", "img/p.htm", "img/q.htm"}) {
+      site.Write(file, "");
+    }
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, site.path() / link);
+    SiteOptions options;
+    options.top = site.text();
+    options.mask = u"*.gif";
+    const SiteReport report = CheckSite(options);
+    EXPECT_TRUE(report.missingTargets.empty());
+    EXPECT_EQ(Utf8(report.unreferencedFiles), c.unreferenced);
+    EXPECT_EQ(Utf8(report.unlinkedPages), c.unlinked);
+  }
+}
+
 // Hidden folders walked for their pages follow the links as the others do:
 // a hidden folder is read under its own name, not under a visible link to
 // it, a hidden link back up leads nowhere new, and one out of the site is

@@ -11,6 +11,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "analysis/link_check.h"
@@ -20,6 +21,7 @@
 #include "cleanup/unreferenced_files.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
+#include "platform/folder_listing.h"
 #include "server_check/judge_link.h"
 #include "server_check/link_walk.h"
 #include "server_check/server_url.h"
@@ -266,13 +268,20 @@ class SiteRun : public LinkObserver {
     }
     // Unreferenced files and unlinked pages, folder by folder on every
     // thread, then in the folders' order.
+    const std::unordered_set<std::uint64_t> throughLinks = UsedThroughFileLinks(tree);
+    auto used = [&](const WalkedFolder& folder, const Text& path, TextView name) {
+      if (linked_.Has(path)) return true;
+      if (!throughLinks.empty() && throughLinks.count(LinkedPaths::Key(path))) return true;
+      return std::any_of(folder.otherPaths.begin(), folder.otherPaths.end(),
+                         [&](const Text& other) { return linked_.Has(other + Text(name)); });
+    };
     std::vector<std::vector<Text>> unreferenced(tree.order.size()), unlinked(tree.order.size());
     ForEachOnThreads(tree.order.size(), threads_, [&](std::size_t i) {
       const WalkedFolder& folder = tree.folders[tree.order[i]];
       for (const Text& name : folder.files) {
         if (IsPageName(name)) continue;
         Text path = folder.path + name;
-        if (!linked_.Has(path)) unreferenced[i].push_back(std::move(path));
+        if (!used(folder, path, name)) unreferenced[i].push_back(std::move(path));
       }
       for (const Text& name : folder.pages) {
         const bool topIndex =
@@ -280,7 +289,7 @@ class SiteRun : public LinkObserver {
             std::any_of(std::begin(kIndexPages), std::end(kIndexPages),
                         [&](TextView index) { return EqualsIgnoringAsciiCase(name, index); });
         Text path = folder.path + name;
-        if (!topIndex && !linked_.Has(path)) unlinked[i].push_back(std::move(path));
+        if (!topIndex && !used(folder, path, name)) unlinked[i].push_back(std::move(path));
       }
     });
     for (std::size_t i = 0; i < tree.order.size(); ++i) {
@@ -291,6 +300,32 @@ class SiteRun : public LinkObserver {
 
  private:
   friend class FolderCheck;
+
+  // The files that symbolic links of the site lead to, where a page links
+  // the link: "banner.gif" that leads to "img/logo.gif" uses it.
+  // By their LinkedPaths keys.
+  std::unordered_set<std::uint64_t> UsedThroughFileLinks(const FolderTree& tree) const {
+    std::unordered_set<std::uint64_t> used;
+    std::unordered_map<Text, std::size_t> folderAt;  // resolved -> in tree.folders
+    for (std::size_t f = 0; f < tree.folders.size(); ++f) {
+      if (!tree.folders[f].resolved.empty()) folderAt.emplace(tree.folders[f].resolved, f);
+    }
+    for (const WalkedFolder& folder : tree.folders) {
+      for (const Text& name : folder.linkedFiles) {
+        const Text path = folder.path + name;
+        bool linked = linked_.Has(path);
+        for (const Text& other : folder.otherPaths) linked = linked || linked_.Has(other + name);
+        if (!linked) continue;
+        const Text target = ResolvedPath(SystemPathUnder(options_.top, path));
+        const std::size_t slash = target.rfind(PathSeparator());
+        if (slash == Text::npos) continue;
+        auto at = folderAt.find(target.substr(0, slash));
+        if (at == folderAt.end()) continue;  // outside the site, or in a folder not walked
+        used.insert(LinkedPaths::Key(tree.folders[at->second].path + target.substr(slash + 1)));
+      }
+    }
+    return used;
+  }
 
   // The link check's missing targets of a folder, each with the line of the
   // link written so in its page by the server check's reading: the first
