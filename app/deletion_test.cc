@@ -8,6 +8,7 @@
 #include "app/trash_deleter.h"
 #include "app/window_tests.h"
 #include "platform/trash_test_support.h"
+#include "test_support/unprivileged_user.h"
 
 namespace hlc::testing {
 namespace {
@@ -122,6 +123,43 @@ class DeletionTest : public QObject {
     QCOMPARE(bin.requests, std::vector<Text>({Text(u"\0", 1)}));
     QVERIFY(prompts.questions.empty());
     for (const auto& [name, bytes] : kSite) QVERIFY2(InPlace(site, name), name.c_str());
+  }
+
+  // The window started in a folder that it could not list: once the folder
+  // can be listed, ③ lists its files and ④ sends them from that folder, not
+  // from the root of the disk.
+  void aStartFolderListedOnlyLaterSendsItsOwnFiles() {
+    TempFolder site;
+    WriteSite(site);
+    AnsweringPrompts prompts;
+    CountingBin bin(prompts);
+    CurrentDirectoryGuard guard;
+    ErrorBoxRecorder errors;
+    RecordingShell shell;
+    RecordingNotice notice;
+    AnsweringUsedFiles usedFiles;
+    fs::permissions(site.path(), fs::perms::owner_all);
+    fs::current_path(site.path());
+    std::unique_ptr<TForm1> form;
+    std::string whyNot;
+    {
+      UnprivilegedScope nobody;  // the folder is its owner's alone: not listed
+      whyNot = nobody.whyNot();
+      if (whyNot.empty()) form = std::make_unique<TForm1>(FormSeams{&shell, &notice, &bin, &usedFiles});
+    }
+    if (!whyNot.empty()) QSKIP(whyNot.c_str());
+    form->show();
+    QVERIFY(!errors.messages.empty());
+    QCOMPARE(Q(form->TargetFolder), Q(site.text()));
+    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);  // another mask: the file list reads again
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QVERIFY(Rows(*form->ListBox3).contains("a.gif"));
+    usedFiles.answer = true;  // no page was checked, so logo.gif is listed too
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(bin.requests.size(), std::size_t{1});
+    QVERIFY(bin.requests[0].starts_with(site.Join("a.gif") + Text(u"\0", 1)));
+    QVERIFY(!InPlace(site, "a.gif"));
+    ExpectNothingLost(site);
   }
 
   void vanishedFileIsReportedAndTheRestMove() {

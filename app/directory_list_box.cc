@@ -195,7 +195,17 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
   setEditTriggers(NoEditTriggers);
   setUniformItemSizes(true);
   setIconSize(QSize(16, 16));
-  RunReportingFailures([this] { ShowFolder(CurrentDirectory()); });
+  RunReportingFailures([this] {
+    const Text start = CurrentDirectory();
+    try {
+      ShowFolder(start);
+    } catch (const PlatformError&) {
+      // Not listed, but the folder the window stands in all the same: its
+      // files are the file lists', and ④ sends them from here.
+      ShowFolderAlone(start);
+      throw;
+    }
+  });
 }
 
 Text DirectoryListBox::Drive() const { return DriveRootOf(directory_); }

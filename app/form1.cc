@@ -667,6 +667,8 @@ void TForm1::SpeedButton1Click(QObject*) {
 }
 
 void TForm1::DeleteSelectedFiles() {
+  // Names without their folder would be taken from the root of the disk.
+  if (TargetFolder.empty()) return;
   std::vector<ListItem> entries = ListBox3->ItemsWithSelection();
   const std::vector<Text> folders = SelectedFolderNames(TargetFolder, entries);
   if (!folders.empty()) {
