@@ -5,10 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
 namespace hlc {
 namespace {
@@ -74,8 +77,21 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
+// Whether a modal box is open and `receiver` is not in it: the input that
+// held input posted again skips the modality that stops the system's own.
+bool BehindModalBox(QObject* receiver) {
+  QWidget* box = QApplication::activeModalWidget();
+  if (box == nullptr) return false;
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) {
+    return widget->window() != box && !box->isAncestorOf(widget);
+  }
+  if (auto* window = qobject_cast<QWindow*>(receiver)) return window != box->windowHandle();
+  return false;
+}
+
 // Installed on the application once, for good: it lets everything through
-// while no step holds input.
+// while no step holds input (but for held input that a modal box shuts
+// out).
 class InputHold : public QObject {
  public:
   using QObject::QObject;
@@ -84,7 +100,10 @@ class InputHold : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     StepState& state = State();
     if (state.holding == 0) {
-      if (!state.reposted.empty() && IsUserInput(event->type())) state.reposted.erase(event);
+      if (!state.reposted.empty() && IsUserInput(event->type()) && state.reposted.erase(event) &&
+          BehindModalBox(watched)) {
+        return true;  // as the box's modality drops the same input from the system
+      }
       return QObject::eventFilter(watched, event);
     }
     switch (event->type()) {

@@ -6,6 +6,8 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -236,6 +238,40 @@ class BusyStepTest : public QObject {
     QCOMPARE(Rows(*form.ListBox3), QStringList({"lonely.txt"}));
     QCOMPARE(form.Edit2->text(), QString("a"));
     QVERIFY(window.errors.messages.isEmpty());
+  }
+
+  // Input held during a step and posted again at its end meets a box that
+  // opens right after: the box shuts it out, as it shuts out the system's.
+  void heldInputDoesNotRunBehindTheNextBox() {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("press"), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    {
+      BusyStep step(&window);
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(clicks, 0);
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("box"), QStringLiteral("?"),
+                    QMessageBox::Ok, &window);
+    int clicksWhileOpen = -1;
+    QTimer::singleShot(50, &box, [&] {
+      clicksWhileOpen = clicks;
+      box.accept();
+    });
+    box.exec();
+    QCOMPARE(clicksWhileOpen, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks, 0);
+    // Outside a box, held input runs as before.
+    {
+      BusyStep step(&window);
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks, 1);
   }
 };
 

@@ -580,15 +580,19 @@ void SiteReportWindow::TrashChecked() {
     });
     if (entries.empty()) return;
   }
-  if (!MaySendCheckedFiles(entries)) return;
+  const std::shared_ptr<const SiteReport> asked = report_;
+  // The questions run the window's events: the report they were about must
+  // still be the one shown.
+  auto stillShown = [&] { return report_ == asked && !Running(); };
+  if (!MaySendCheckedFiles(entries) || !stillShown()) return;
   // A checked file already gone when the trash is asked is not one it moved.
   std::vector<Text> sent;
   for (const ListItem& entry : entries) {
     if (EntryIsPresent(FullPath(entry.name))) sent.push_back(entry.name);
   }
-  DeleteSelectedFiles(report_->top, entries, *seams_.recycleBin);
+  DeleteSelectedFiles(asked->top, entries, *seams_.recycleBin);
   // What went leaves the list; what stayed keeps its check.
-  ForgetTrashedFiles(sent);
+  if (stillShown()) ForgetTrashedFiles(sent);
 }
 
 // The question before ④, over the pages of this report's site, read anew:
