@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -230,6 +231,61 @@ bool FromServerRoot(TextView reference) {
   return slash(0) && !slash(1);
 }
 
+// Where `reference` in `document` (a page or sheet under `top`) leads as a
+// browser that opens the page from the disk finds it, when a server would
+// not serve it from the top: an address of this computer ("file:///C:/site/
+// a.gif", "C:\site\a.gif") or a relative path that climbs out of the top
+// and back in ("../site/a.gif"). The path under the top, "/" between levels;
+// nothing when it leads elsewhere. `url` is the reference as the server
+// takes it.
+std::optional<Text> DiskPathUnderTop(const Text& top, TextView document, TextView reference,
+                                     const ServerUrl& url) {
+  using Kind = ServerUrl::Kind;
+  if (url.kind != Kind::kLocalPath && url.kind != Kind::kAboveFolder && url.kind != Kind::kLeavesSite) {
+    return std::nullopt;
+  }
+  while (!reference.empty() && reference.front() <= u' ') reference.remove_prefix(1);
+  while (!reference.empty() && reference.back() <= u' ') reference.remove_suffix(1);
+  reference = reference.substr(0, reference.find_first_of(u"#?"));
+  Text written(reference);
+  std::replace(written.begin(), written.end(), u'\\', u'/');
+  const bool windows = PathSeparator() == u'\\';
+  auto isDrive = [&](TextView path) {
+    return windows && path.size() >= 3 && path[1] == u':' && path[2] == u'/' &&
+           ((path[0] >= u'a' && path[0] <= u'z') || (path[0] >= u'A' && path[0] <= u'Z'));
+  };
+  Text path;
+  if (url.kind != Kind::kLocalPath) {
+    if (written.empty() || written.starts_with(u"/")) return std::nullopt;  // from the root
+    Text under = top;
+    if (under.empty() || under.back() != PathSeparator()) under += PathSeparator();
+    path = under + ToSystemSeparators(FolderOf(document)) + PercentDecoded(written);
+  } else if (written.size() > 5 && EqualsIgnoringAsciiCase(TextView(written).substr(0, 5), u"file:")) {
+    TextView rest = TextView(written).substr(5);
+    if (rest.starts_with(u"//")) {
+      rest.remove_prefix(2);
+      if (rest.size() > 9 && EqualsIgnoringAsciiCase(rest.substr(0, 9), u"localhost")) rest.remove_prefix(9);
+      if (!rest.starts_with(u"/")) return std::nullopt;  // another computer's
+    }
+    path = PercentDecoded(rest);
+    if (path.size() > 1 && isDrive(TextView(path).substr(1))) path.erase(0, 1);  // "/C:/site"
+    if (!path.starts_with(u"/") && !isDrive(path)) return std::nullopt;
+  } else if (isDrive(written)) {
+    path = PercentDecoded(written);
+  } else {
+    return std::nullopt;
+  }
+  const Text full = AbsolutePath(ToSystemSeparators(path));
+  Text prefix = AbsolutePath(top);
+  if (prefix.empty() || prefix.back() != PathSeparator()) prefix += PathSeparator();
+  if (full.size() <= prefix.size() || !SameFileName(TextView(full).substr(0, prefix.size()), prefix)) {
+    return std::nullopt;
+  }
+  Text under = full.substr(prefix.size());
+  std::replace(under.begin(), under.end(), PathSeparator(), u'/');
+  return under;
+}
+
 // The selected files by where they are: a folder that is a symbolic link
 // to another (or a junction) gives its files a second path, and a link by
 // either path uses the file. Only a link that shares a selected file's name
@@ -328,7 +384,19 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
   LinkWalk walk(
       folder, pages, threads,
       [&](const Visit& v) {
-        if (v.url.kind != ServerUrl::Kind::kLocal || v.url.path.empty()) return;
+        if (v.url.kind != ServerUrl::Kind::kLocal) {
+          // Read from the disk, it may still lead into the top.
+          const std::optional<Text> path = DiskPathUnderTop(folder, v.file, v.link.value, v.url);
+          if (!path) return;
+          const Text folded = LowerCaseText(*path);
+          if (!addUses(v, folded)) {
+            resolved.ForEachAt(*path, folded, [&](const Text& file) {
+              uses.push_back({file, v.file, v.link.line});
+            });
+          }
+          return;
+        }
+        if (v.url.path.empty()) return;
         const Text folded = LowerCaseText(v.url.path);
         bool used = addUses(v, folded);
         auto use = [&](const Text& file) {

@@ -314,6 +314,40 @@ TEST(FileUsesTest, LinksAsTheDiskServesThem) {
   }
 }
 
+// A browser that opens the pages from the disk follows a link to a place of
+// this computer, or one that climbs out of the top and back in: the server
+// would not, but the page shows the file all the same.
+TEST(FileUsesTest, LinksThatLeaveTheTopAndComeBackOnTheDisk) {
+  TempFolder root;
+  root.Write("site/img/a.gif", "GIF");
+  root.Write("other/img/a.gif", "GIF");
+  const Text top = root.Join("site");
+  std::string slashed = Utf8FromText(top);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  const std::string url = (slashed.starts_with("/") ? "file://" : "file:///") + slashed;
+  struct Case {
+    std::string page, link;
+    bool uses;
+  } cases[] = {
+      {"index.html", url + "/img/a.gif", true},
+      {"index.html", url + "/img/%61.gif?v=2", true},
+      {"about/index.html", url + "/about/../img/a.gif", true},
+      {"index.html", "../site/img/a.gif", true},
+      {"index.html", "..\\site\\img\\a.gif", true},
+      {"about/index.html", "../../site/img/a.gif", true},
+      {"index.html", "../other/img/a.gif", false},
+      {"index.html", "file:///nowhere/img/a.gif", false},
+      {"index.html", "file://server/share/site/img/a.gif", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    root.Write("site/" + c.page, "<img src=\"" + c.link + "\">");
+    const std::vector<FileUse> expected =
+        c.uses ? std::vector<FileUse>{{u"img/a.gif", TextFromUtf8(c.page), 1}} : std::vector<FileUse>{};
+    EXPECT_EQ(FindFileUses(top, {TextFromUtf8(c.page)}, {u"img/a.gif"}), expected);
+  }
+}
+
 // A folder that is a symbolic link to another gives its files two paths: a
 // link by either one uses the file chosen by the other.
 TEST(FileUsesTestPosix, ThroughAFolderThatLinksToAnother) {

@@ -68,11 +68,6 @@ void AppendPercentDecoded(TextView s, Text& out) {
   }
 }
 
-Text PercentDecoded(TextView s) {
-  Text out;
-  AppendPercentDecoded(s, out);
-  return out;
-}
 
 // Where each segment kept so far starts in the path being built, so that
 // ".." can take the last one back; a few are held without allocating.
@@ -109,6 +104,12 @@ bool EqualsIgnoringAsciiCase(TextView a, TextView b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+Text PercentDecoded(TextView s) {
+  Text out;
+  AppendPercentDecoded(s, out);
+  return out;
 }
 
 Text FolderOf(TextView path) {

@@ -52,6 +52,10 @@ ServerUrl ResolveServerUrl(TextView base, TextView document, TextView reference,
 /// Whether `a` and `b` are equal when A to Z count as a to z.
 bool EqualsIgnoringAsciiCase(TextView a, TextView b);
 
+/// `s` with each "%XX" that spells UTF-8 decoded; what spells no UTF-8
+/// stays as written.
+Text PercentDecoded(TextView s);
+
 /// The folder part of a folder-relative path, "/" at its end ("" at the top).
 Text FolderOf(TextView path);
 
