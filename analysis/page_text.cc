@@ -273,13 +273,24 @@ std::optional<Text> Utf8InLineForm(std::string_view bytes, bool& ascii) {
 
 namespace {
 
+// Whether more than blanks follows the first NUL of `text`.
+template <typename Char>
+bool TextAfterNul(std::basic_string_view<Char> text) {
+  static constexpr Char kNulAndBlanks[] = {0, '\t', '\n', '\r', ' '};
+  const std::size_t nul = text.find(Char{0});
+  return nul != text.npos &&
+         text.find_first_not_of(std::basic_string_view<Char>(kNulAndBlanks, 5), nul) != text.npos;
+}
+
 PageText ReadBothWays(const Text& path) {
   std::string firstBytes = ReadWholeFile(path);
   const bool marked = StartsWith(firstBytes, kUtf8Mark);
   bool ascii = false;
   std::optional<Text> first =
       Utf8InLineForm(std::string_view(firstBytes).substr(marked ? kUtf8Mark.size() : 0), ascii);
-  if (first && DeclaresUtf8(*first)) return {std::move(*first), true, PageDecoding::kUtf8Declared};
+  if (first && DeclaresUtf8(*first)) {
+    return {std::move(*first), true, PageDecoding::kUtf8Declared, TextAfterNul(std::string_view(firstBytes))};
+  }
 
   // A page of ASCII alone (and no mark) reads the same in the code page:
   // when the bytes do not change before the second reading, the first
@@ -293,17 +304,20 @@ PageText ReadBothWays(const Text& path) {
   // Read again: the file may have changed since, and the second reading is
   // what the page is taken to be.
   std::string bytes = ReadWholeFile(path);
-  if (ascii && bytes == firstBytes) return {std::move(*first), false, PageDecoding::kCodePage};
+  if (ascii && bytes == firstBytes) {
+    return {std::move(*first), false, PageDecoding::kCodePage, TextAfterNul(std::string_view(bytes))};
+  }
   first.reset();
   Release(firstBytes);
   const PageDecoding decoding = SecondDecoding(bytes);
   if (decoding == PageDecoding::kUtf8Mark) {
     std::optional<Text> text = Utf8InLineForm(std::string_view(bytes).substr(kUtf8Mark.size()), ascii);
-    return {text ? std::move(*text) : Text(), false, decoding};
+    return {text ? std::move(*text) : Text(), false, decoding, TextAfterNul(std::string_view(bytes))};
   }
   Text decoded = SecondReading(bytes);
   Release(bytes);
-  return {ToLineForm(decoded), false, decoding};
+  const bool afterNul = TextAfterNul(TextView(decoded));
+  return {ToLineForm(decoded), false, decoding, afterNul};
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ struct PageText {
   Text text;
   bool utf8Declared = false;
   PageDecoding decoding = PageDecoding::kCodePage;
+  /// The text ends at a NUL character that more than blanks follows: what
+  /// stands after it is not in `text`, though a browser shows it.
+  bool textAfterNul = false;
 };
 
 /// Reads `path` (opened once or twice). Fails with FileOpenError.

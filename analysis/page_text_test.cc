@@ -153,6 +153,28 @@ TEST(LoadBigPageTextTest, PagesThatAreNotUtf8ComeInTheirSecondReading) {
   }
 }
 
+TEST(PageTextAfterNulTest, IsToldWhereMoreThanBlanksFollow) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    bool textAfterNul;
+  } cases[] = {
+      {"<p>\0</p>"s, true},
+      {"<meta charset=UTF-8>\0<img>"s, true},
+      {"\x82\xA0\0\x82\xA0"s, true},     // code page 932
+      {"\xEF\xBB\xBF\xE3\x81\x82\0a"s, true},  // UTF-8 with its mark
+      {"\xFF\xFE" "a\0\0\0b\0"s, true},    // UTF-16: a NUL unit, then "b"
+      {"page\0\r\n \0\0"s, false},
+      {"\xFF\xFE" "a\0b\0"s, false},
+      {"no NUL at all"s, false},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    dir.Write("page.htm", c.bytes);
+    EXPECT_EQ(LoadPageText(dir.Join("page.htm")).textAfterNul, c.textAfterNul) << c.bytes.size();
+  }
+}
+
 TEST(LoadPageTextFailureTest, MissingFileOrFolderIsTheFileOpenError) {
   TempFolder dir;
   dir.MakeFolder("sub");

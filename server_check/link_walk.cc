@@ -194,8 +194,14 @@ void LinkWalk::Read(const Text& name, const PageText* page, PageReading& reading
     if (page) {
       ReadLinks(*page, name, *site_, Address(), fromDisk_, reading, room);
     } else {
-      ReadLinks(LoadPageText(site_->SystemPath(name)), name, *site_, Address(), fromDisk_, reading,
-                room);
+      const PageText text = LoadPageText(site_->SystemPath(name));
+      if (fromDisk_ && text.textAfterNul) {
+        // A browser reads on past the NUL; the links there are not known.
+        LeaveUnread(reading, u"ファイル " + AbsolutePath(site_->SystemPath(name)) +
+                                 u" は途中に NUL 文字があり、その後ろを読めません。");
+        return;
+      }
+      ReadLinks(text, name, *site_, Address(), fromDisk_, reading, room);
     }
     if (observer_) observer_->PageRead(name, reading);
     if (judgeAsRead_) {

@@ -125,7 +125,9 @@ class LinkWalk {
 
   /// Takes each link as a browser does that opens the pages from the disk
   /// rather than from the server: "\" as "/", and a style sheet wherever
-  /// the disk has it, in other letter case or in a hidden folder. Before Run.
+  /// the disk has it, in other letter case or in a hidden folder; a page
+  /// whose text a NUL character cuts short is left unread, as its links
+  /// after the NUL are not known. Before Run.
   void ReadFromDisk() { fromDisk_ = true; }
 
   /// Makes Run take no further page once `*stop` is true; null for never.

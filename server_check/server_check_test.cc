@@ -348,6 +348,20 @@ TEST(FileUsesTest, LinksThatLeaveTheTopAndComeBackOnTheDisk) {
   }
 }
 
+// A NUL character ends the text of a page, but a browser reads on past it:
+// the links there are not known, and the page is named as not read.
+TEST(FileUsesTest, APageThatANulCutsShortIsNotRead) {
+  using namespace std::string_literals;
+  TempFolder site;
+  site.Write("img/a.gif", "GIF");
+  site.Write("index.html", "<p>\0</p>\n<img src=\"img/a.gif\">"s);
+  site.Write("tail.html", "<img src=\"img/a.gif\">\0\0\r\n"s);
+  std::vector<Text> unreadable;
+  EXPECT_EQ(FindFileUses(site.text(), {u"index.html", u"tail.html"}, {u"img/a.gif"}, 0, &unreadable),
+            (std::vector<FileUse>{{u"img/a.gif", u"tail.html", 1}}));
+  EXPECT_EQ(unreadable, std::vector<Text>{u"index.html"});
+}
+
 // A folder that is a symbolic link to another gives its files two paths: a
 // link by either one uses the file chosen by the other.
 TEST(FileUsesTestPosix, ThroughAFolderThatLinksToAnother) {
