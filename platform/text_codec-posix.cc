@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/text_codec.h"
 
@@ -149,5 +151,29 @@ Text DecodeCodePage932(std::string_view bytes) {
 }
 
 Text DecodeAnsi(std::string_view bytes) { return DecodeCodePage932(bytes); }
+
+std::optional<Text> DecodeInCharset(std::string_view bytes, TextView charset) {
+  std::string name;
+  for (char16_t c : charset) {
+    if (c <= u' ' || c >= 0x7F) return std::nullopt;  // no character set's name
+    name += static_cast<char>(c);
+  }
+  if (name.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(name.c_str(), &status),
+                                                               ucnv_close);
+  if (U_FAILURE(status) || !converter) return std::nullopt;
+  const auto length = static_cast<int32_t>(bytes.size());
+  status = U_ZERO_ERROR;
+  const int32_t needed = ucnv_toUChars(converter.get(), nullptr, 0, bytes.data(), length, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  Text text(static_cast<std::size_t>(needed), u'\0');
+  status = U_ZERO_ERROR;
+  ucnv_reset(converter.get());
+  ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), needed, bytes.data(), length,
+                &status);
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return std::nullopt;
+  return text;
+}
 
 }  // namespace hlc

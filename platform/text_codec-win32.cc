@@ -127,4 +127,30 @@ Text DecodeAnsi(std::string_view bytes) {
   return text;
 }
 
+std::optional<Text> DecodeInCharset(std::string_view bytes, TextView charset) {
+  // The names pages use for the sets that Windows' converters know.
+  static constexpr struct {
+    std::u16string_view name;
+    UINT codePage;
+  } kSets[] = {
+      {u"utf-8", CP_UTF8},     {u"utf8", CP_UTF8},        {u"euc-jp", 20932},
+      {u"x-euc-jp", 20932},    {u"iso-2022-jp", 50220},   {u"csiso2022jp", 50220},
+      {u"shift_jis", 932},     {u"windows-31j", 932},     {u"iso-8859-1", 1252},
+      {u"windows-1252", 1252}, {u"us-ascii", 1252},
+  };
+  Text name(charset);
+  for (char16_t& c : name) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+  }
+  for (const auto& set : kSets) {
+    if (set.name != name) continue;
+    Text text;
+    if (bytes.size() > kLargestPiece || !AppendDecoded(set.codePage, 0, bytes, text)) {
+      return std::nullopt;
+    }
+    return text;
+  }
+  return std::nullopt;
+}
+
 }  // namespace hlc

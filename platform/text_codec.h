@@ -24,4 +24,10 @@ Text DecodeCodePage932(std::string_view bytes);
 /// Two bytes to a code unit, no checks; an odd last byte is dropped.
 Text DecodeUtf16(std::string_view bytes, bool bigEndian);
 
+/// `bytes` in the character set that a page names ("utf-8", "EUC-JP",
+/// "iso-2022-jp"; letter case aside), as a browser decodes it: a byte
+/// sequence the set does not map becomes a stand-in character. Nothing when
+/// the name is not one this system decodes.
+std::optional<Text> DecodeInCharset(std::string_view bytes, TextView charset);
+
 }  // namespace hlc

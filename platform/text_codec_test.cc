@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/text.h"
 
 namespace hlc {
@@ -63,6 +65,22 @@ TEST(DecodeCodePage932Test, LeadByteWithoutTrailStandsAlone) {
 TEST(DecodeUtf16Test, BothByteOrdersAndOddLastByte) {
   EXPECT_EQ(DecodeUtf16(std::string_view("a\0\xE5\x65", 4), false), u"a\u65E5");
   EXPECT_EQ(DecodeUtf16(std::string_view("\0a\x65\xE5z", 5), true), u"a\u65E5");
+}
+
+TEST(DecodeInCharsetTest, UnicodeByAnySpellingOfItsName) {
+  for (const char16_t* name : {u"utf-8", u"UTF-8", u"Utf8"}) {
+    EXPECT_EQ(DecodeInCharset("\xE5\x86\x99\xE7\x9C\x9F.jpg", name), std::optional<Text>(u"写真.jpg"))
+        << Utf8FromText(name);
+  }
+  for (const char16_t* name : {u"", u"no-such-set", u"utf 8", u"ＵＴＦ-8"}) {
+    EXPECT_EQ(DecodeInCharset("a", name), std::nullopt) << Utf8FromText(name);
+  }
+}
+
+// Windows' converters for these sets are not all in Wine.
+TEST(DecodeInCharsetTest, JapaneseSetsPosix) {
+  EXPECT_EQ(DecodeInCharset("\xBC\xCC\xBF\xBF.jpg", u"EUC-JP"), std::optional<Text>(u"写真.jpg"));
+  EXPECT_EQ(DecodeInCharset("\x1B$B<L??\x1B(B.jpg", u"iso-2022-jp"), std::optional<Text>(u"写真.jpg"));
 }
 
 }  // namespace

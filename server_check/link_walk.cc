@@ -9,6 +9,7 @@
 #include "analysis/parallel_pipeline.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
+#include "platform/text_codec.h"
 #include "server_check/style_urls.h"
 
 namespace hlc {
@@ -77,11 +78,43 @@ ServerUrl ResolveLink(TextView base, TextView document, TextView reference,
 
 // Parses the page `name` (folder-relative), resolves its links and looks
 // up the files they name.
+// Whether `charset` names the code page that pages are read in by default.
+bool IsCodePageName(TextView charset) {
+  for (TextView name : {u"shift_jis", u"shift-jis", u"sjis", u"x-sjis", u"windows-31j", u"cp932",
+                        u"ms932", u"ms_kanji", u"csshiftjis", u"cswindows31j", u"x-ms-cp932"}) {
+    if (EqualsIgnoringAsciiCase(charset, name)) return true;
+  }
+  return false;
+}
+
+// A page read in the code page that declares another character set
+// ("utf-8" in small letters, "EUC-JP") is shown by a browser in that one:
+// its links, `links` as the code page gave them, are read again so.
+void ReadAsDeclared(const PageText& page, const Text& path, PageLinks& links, PageLinksRoom* room) {
+  if (page.decoding != PageDecoding::kCodePage || !links.declaredCharset ||
+      IsCodePageName(*links.declaredCharset)) {
+    return;
+  }
+  // ASCII reads the same in every set but those that shift by escapes.
+  const TextView declared = *links.declaredCharset;
+  const bool shifts = (declared.size() >= 8 && EqualsIgnoringAsciiCase(declared.substr(0, 8), u"iso-2022")) ||
+                      (declared.size() >= 10 && EqualsIgnoringAsciiCase(declared.substr(0, 10), u"csiso2022j"));
+  if (links.onlyAscii && !shifts) return;
+  std::optional<Text> text;
+  try {
+    text = DecodeInCharset(ReadWholeFile(path), *links.declaredCharset);
+  } catch (const PlatformError&) {
+    return;  // gone since: the reading there was stays
+  }
+  if (text) links = ReadPageLinks(ToLineForm(*text), room);
+}
+
 void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
                const SiteAddress* address, bool fromDisk, PageReading& reading,
                PageLinksRoom* room = nullptr) {
   reading.decoding = page.decoding;
   reading.links = ReadPageLinksAsBrowser(page, site.SystemPath(name), room);
+  if (fromDisk) ReadAsDeclared(page, site.SystemPath(name), reading.links, room);
   reading.anchors = AnchorHashes(reading.links.anchors);
   const Text base = BaseOf(name, reading.links.base, address);
   const std::size_t count = reading.links.links.size();

@@ -348,6 +348,26 @@ TEST(FileUsesTest, LinksThatLeaveTheTopAndComeBackOnTheDisk) {
   }
 }
 
+// A page that declares a character set other than the code page's is read
+// in it, as a browser shows it: its Japanese names are the files'.
+TEST(FileUsesTest, APageReadInTheSetItDeclares) {
+  TempFolder site;
+  site.Write("img/写真.jpg", "JPG");
+  site.Write("index.html", "<meta charset=\"utf-8\">\n<img src=\"img/\xE5\x86\x99\xE7\x9C\x9F.jpg\">");
+  EXPECT_EQ(FindFileUses(site.text(), {u"index.html"}, {u"img/写真.jpg"}),
+            (std::vector<FileUse>{{u"img/写真.jpg", u"index.html", 2}}));
+}
+
+TEST(FileUsesTest, APageReadInTheJapaneseSetItDeclaresPosix) {
+  TempFolder site;
+  site.Write("img/写真.jpg", "JPG");
+  site.Write("index.html", "<meta charset=\"euc-jp\">\n<img src=\"img/\xBC\xCC\xBF\xBF.jpg\">");
+  site.Write("jis.html", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-2022-JP\">\n"
+                         "<p>\n<img src=\"img/\x1B$B<L??\x1B(B.jpg\">");
+  EXPECT_EQ(FindFileUses(site.text(), {u"index.html", u"jis.html"}, {u"img/写真.jpg"}),
+            (std::vector<FileUse>{{u"img/写真.jpg", u"index.html", 2}, {u"img/写真.jpg", u"jis.html", 3}}));
+}
+
 // A NUL character ends the text of a page, but a browser reads on past it:
 // the links there are not known, and the page is named as not read.
 TEST(FileUsesTest, APageThatANulCutsShortIsNotRead) {
