@@ -55,6 +55,7 @@ struct PageCheck {
   bool loaded = false;
   bool utf8Declared = false;
   std::vector<Found> found;  // in scan order
+  StyleSheetFailures sheetFailures;  // of the sheets it links
   // A page of very many targets is not held target by target: its text
   // comes along and the filing thread scans it itself.
   std::optional<Text> text;
@@ -197,7 +198,7 @@ bool SplitHrefValue(TextView value, Take& take) {
 
 template <typename Take>
 bool ScanHrefTargets(TextView pageText, const AttributeIndex* index, StyleSheets& sheets,
-                     Take& take) {
+                     StyleSheetFailures& failures, Take& take) {
   AttributeCursor next(LinkAttribute::kHref, pageText, index);
   const std::size_t length = AttributeText(LinkAttribute::kHref).size();
   std::size_t w = 0;
@@ -211,7 +212,7 @@ bool ScanHrefTargets(TextView pageText, const AttributeIndex* index, StyleSheets
     }
     Text expanded;
     if (TextPosition(u".css", FileExtension(value)) > 0) {
-      const std::shared_ptr<const Text> joined = sheets.Expansion(value);
+      const std::shared_ptr<const Text> joined = sheets.Expansion(value, &failures);
       if (!joined->empty()) {
         expanded.reserve(value.size() + joined->size());
         expanded.assign(value);
@@ -228,10 +229,11 @@ bool ScanHrefTargets(TextView pageText, const AttributeIndex* index, StyleSheets
 
 // The four scans in their order.
 template <typename Take>
-bool ScanPage(TextView pageText, const AttributeIndex* index, StyleSheets& sheets, Take& take) {
+bool ScanPage(TextView pageText, const AttributeIndex* index, StyleSheets& sheets,
+              StyleSheetFailures& failures, Take& take) {
   return ScanQuotedAttribute(LinkAttribute::kSrc, pageText, index, take) &&
          ScanMouseOverTargets(pageText, index, take) &&
-         ScanHrefTargets(pageText, index, sheets, take) &&
+         ScanHrefTargets(pageText, index, sheets, failures, take) &&
          ScanQuotedAttribute(LinkAttribute::kBackground, pageText, index, take);
 }
 
@@ -263,7 +265,7 @@ void LinkCheckRun::CheckSelectedPages(const std::vector<PageItem>& pages) {
   results_.Clear();
   knownTargets_.Clear();
   styleSheets_.Clear();
-  styleSheets_.ForgetFailures();
+  sheetFailures_.clear();
   run_ = ++lastRun;
   // What the run knows of targets and style sheets goes with its end: it
   // is as large again as the lists, and a later run starts afresh anyway.
@@ -340,7 +342,7 @@ void LinkCheckRun::Examine(const Text& pageName, PageCheck& check, PageReadingHo
         check.found.push_back({&entry, exists});
         return true;
       };
-      tooMany = !ScanPage(page.text, &index, styleSheets_, take);
+      tooMany = !ScanPage(page.text, &index, styleSheets_, check.sheetFailures, take);
     }
     if (hook != nullptr) check.hookReading = hook->Read(check.index, pageName, page);
     if (tooMany) {
@@ -356,6 +358,7 @@ void LinkCheckRun::File(const Text& pageName, PageCheck& check) {
   if (check.present) {
     if (check.loaded) results_.pageCharsets.push_back(check.utf8Declared ? u"UTF-8" : u"UTF以外");
     for (const PageCheck::Found& found : check.found) FileTarget(pageName, *found.entry, found.exists);
+    sheetFailures_.merge(check.sheetFailures);
     if (check.text) {
       const Text& text = *check.text;
       const AttributeIndex index(text);
@@ -366,7 +369,7 @@ void LinkCheckRun::File(const Text& pageName, PageCheck& check) {
         FileTarget(pageName, entry, exists);
         return true;
       };
-      ScanPage(text, &index, styleSheets_, take);
+      ScanPage(text, &index, styleSheets_, sheetFailures_, take);
     }
   } else if (!check.failure) {
     notice_.Beep();
@@ -461,8 +464,9 @@ void LinkCheckRun::ScanMouseOver(const Text& pageName, TextView pageText) {
 }
 
 void LinkCheckRun::ScanHref(const Text& pageName, TextView pageText) {
-  ScanAlone(pageName, pageText,
-            [&](auto& take) { ScanHrefTargets(pageText, nullptr, styleSheets_, take); });
+  ScanAlone(pageName, pageText, [&](auto& take) {
+    ScanHrefTargets(pageText, nullptr, styleSheets_, sheetFailures_, take);
+  });
 }
 
 void LinkCheckRun::ScanBackground(const Text& pageName, TextView pageText) {
@@ -473,6 +477,13 @@ void LinkCheckRun::ScanBackground(const Text& pageName, TextView pageText) {
 
 void LinkCheckRun::RecordLink(const Text& pageName, TextView pageText, TextView target) {
   ScanAlone(pageName, pageText, [&](auto& take) { take(target); });
+}
+
+std::vector<Text> LinkCheckRun::UnreadableStyleSheets() const {
+  std::vector<Text> messages;
+  messages.reserve(sheetFailures_.size());
+  for (const auto& [value, message] : sheetFailures_) messages.push_back(message);
+  return messages;
 }
 
 Text LinkCheckRun::ExpandStyleSheet(TextView value) {

@@ -127,10 +127,10 @@ class LinkCheckRun {
   /// The style sheet named by an href value, as "&&&"-joined names.
   Text ExpandStyleSheet(TextView value);
 
-  /// The messages for the style sheets that the last CheckSelectedPages
-  /// found there but could not read (their links were judged as any), in
-  /// the order of their href values.
-  std::vector<Text> UnreadableStyleSheets() const { return styleSheets_.Failures(); }
+  /// The messages for the style sheets that the pages filed by the last
+  /// CheckSelectedPages link but that could not be read (their links were
+  /// judged as any), in the order of their href values.
+  std::vector<Text> UnreadableStyleSheets() const;
 
   /// Files one target into the result lists.
   void RecordLink(const Text& pageName, TextView pageText, TextView target);
@@ -163,6 +163,9 @@ class LinkCheckRun {
   // read once: the folder is not expected to change under one run.
   KnownTargets knownTargets_;
   StyleSheets styleSheets_;
+  // The sheets that could not be read, of the pages filed: a page that was
+  // read ahead but never filed tells of none.
+  StyleSheetFailures sheetFailures_;
 };
 
 /// "<name>がありません。"

@@ -215,5 +215,53 @@ TEST(ParallelCheckFailureTest, UnreadablePageStopsWhereOneThreadStopsPosix) {
   EXPECT_EQ(search.lists, searchBefore.lists);
 }
 
+// The style sheets that a run could not read are those of the pages it
+// filed, in the order of their href values, however the run ends: a page
+// after the one where it ends was never checked, on one thread or on many.
+TEST(ParallelCheckFailureTest, UnreadableSheetsAreThoseOfFiledPagesPosix) {
+  TempFolder site;
+  // Links to themselves: they are there but cannot be opened.
+  for (const char* name : {"loop.htm", "first.css", "second.css", "later.css"}) {
+    std::filesystem::create_symlink(name, site.path() / name);
+  }
+  site.Write("a.htm", "<link href=\"second.css\"><link href=\"first.css\">");
+  std::vector<PageItem> later;
+  for (int p = 0; p < 40; ++p) {
+    const std::string name = "p" + std::to_string(p) + ".htm";
+    site.Write(name, "<link href=\"first.css\"><link href=\"later.css\">");
+    later.push_back({T(name), true});
+  }
+  const Text loops = u" は開けません。 シンボリックリンクが循環しているか、深すぎます ";
+  const Rows expected = {u"ファイル " + site.Join("first.css") + loops,
+                         u"ファイル " + site.Join("second.css") + loops};
+
+  struct EndAfterFirstPage : RunPulse {
+    bool KeepGoing() override { return false; }
+  };
+  for (const bool endedByPulse : {false, true}) {
+    std::vector<PageItem> pages = {{u"a.htm", true}};
+    if (!endedByPulse) pages.push_back({u"loop.htm", true});
+    pages.insert(pages.end(), later.begin(), later.end());
+    for (int round = 0; round < 3; ++round) {
+      for (unsigned jobs : {1u, 8u}) {
+        LinkResults results;
+        RecordingNotice notice;
+        EndAfterFirstPage pulse;
+        LinkCheckRun run(site.text(), results, notice, jobs);
+        if (endedByPulse) run.PulseBetweenPages(&pulse);
+        bool stopped = false;
+        try {
+          run.CheckSelectedPages(pages);
+        } catch (const PlatformError&) {
+          stopped = true;
+        }
+        EXPECT_NE(stopped, endedByPulse);
+        EXPECT_EQ(run.UnreadableStyleSheets(), expected)
+            << jobs << " threads, " << (endedByPulse ? "ended by the pulse" : "stopped by a page");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hlc

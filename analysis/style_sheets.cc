@@ -38,7 +38,7 @@ Text ExpandStyleSheet(const Text& targetFolder, TextView value, Text* failure) {
   return joined;
 }
 
-std::shared_ptr<const Text> StyleSheets::Expansion(TextView value) {
+std::shared_ptr<const Text> StyleSheets::Expansion(TextView value, StyleSheetFailures* failures) {
   std::shared_ptr<Sheet> sheet;
   {
     std::lock_guard lock(mutex_);
@@ -49,32 +49,23 @@ std::shared_ptr<const Text> StyleSheets::Expansion(TextView value) {
   {
     std::lock_guard reading(sheet->mutex);
     if (!sheet->read) {
-      Text failure;
-      auto joined = std::make_shared<const Text>(ExpandStyleSheet(targetFolder_, value, &failure));
-      std::lock_guard lock(mutex_);
-      if (!failure.empty()) failures_.emplace(Text(value), std::move(failure));
-      if (joined->size() <= kMaxKeptUnitsOfOne && keptUnits_ + joined->size() <= kMaxKeptUnits) {
-        keptUnits_ += joined->size();
-        sheet->joined = joined;
+      auto joined =
+          std::make_shared<const Text>(ExpandStyleSheet(targetFolder_, value, &sheet->failure));
+      {
+        std::lock_guard lock(mutex_);
+        if (joined->size() <= kMaxKeptUnitsOfOne && keptUnits_ + joined->size() <= kMaxKeptUnits) {
+          keptUnits_ += joined->size();
+          sheet->joined = joined;
+        }
       }
       sheet->read = true;
+      if (failures && !sheet->failure.empty()) failures->try_emplace(Text(value), sheet->failure);
       return joined;
     }
+    if (failures && !sheet->failure.empty()) failures->try_emplace(Text(value), sheet->failure);
     if (sheet->joined) return sheet->joined;
   }
   return std::make_shared<const Text>(ExpandStyleSheet(targetFolder_, value));
-}
-
-std::vector<Text> StyleSheets::Failures() const {
-  std::lock_guard lock(mutex_);
-  std::vector<Text> messages;
-  for (const auto& [value, message] : failures_) messages.push_back(message);
-  return messages;
-}
-
-void StyleSheets::ForgetFailures() {
-  std::lock_guard lock(mutex_);
-  failures_.clear();
 }
 
 void StyleSheets::Clear() {

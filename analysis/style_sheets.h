@@ -4,7 +4,7 @@
 //
 // Threads: Expansion may be called from many threads at once; the first
 // caller for a sheet reads it while later callers for that sheet wait.
-// Expansions are never changed once made.
+// Expansions, and why a sheet could not be read, are never changed once made.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/text.h"
 
@@ -25,34 +24,34 @@ namespace hlc {
 /// regular file, too large, no permission...), why goes to `failure`.
 Text ExpandStyleSheet(const Text& targetFolder, TextView value, Text* failure = nullptr);
 
+/// Why style sheets that are there could not be read: href value -> message.
+using StyleSheetFailures = std::map<Text, Text>;
+
 class StyleSheets {
  public:
   explicit StyleSheets(Text targetFolder) : targetFolder_(std::move(targetFolder)) {}
 
   /// ExpandStyleSheet for `value`, from the run's memory when read before.
-  std::shared_ptr<const Text> Expansion(TextView value);
+  /// When the sheet is there but could not be read, its message goes into
+  /// `failures` under `value`, for every caller and not only the one that
+  /// read it: a sheet's failure is told with the page that links it.
+  std::shared_ptr<const Text> Expansion(TextView value, StyleSheetFailures* failures = nullptr);
 
-  /// Forgets every sheet, but not which could not be read. Not while other
-  /// threads use them.
+  /// Forgets every sheet. Not while other threads use them.
   void Clear();
-
-  /// The messages for the sheets that are there but could not be read,
-  /// since the last ForgetFailures, in the order of their href values.
-  std::vector<Text> Failures() const;
-  void ForgetFailures();
 
  private:
   struct Sheet {
     std::mutex mutex;  // held while the sheet is read
     bool read = false;
     std::shared_ptr<const Text> joined;  // null when too large to keep
+    Text failure;                        // why it could not be read, if so
   };
 
   Text targetFolder_;
-  mutable std::mutex mutex_;  // guards the maps and keptUnits_
+  std::mutex mutex_;  // guards sheets_ and keptUnits_
   std::unordered_map<Text, std::shared_ptr<Sheet>> sheets_;
   std::size_t keptUnits_ = 0;
-  std::map<Text, Text> failures_;  // href value -> message
 };
 
 }  // namespace hlc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,28 @@ TEST(StyleSheetsTest, EachSheetIsReadOncePerRun) {
   EXPECT_EQ(*sheets.Expansion(u"gone.css"), u"");
   site.Write("gone.css", "d.gif#&");
   EXPECT_EQ(*sheets.Expansion(u"gone.css"), u"");
+}
+
+// Why a sheet that is there cannot be read is told to every caller that
+// links it, not only to the first one, which read it; a sheet that is not
+// there, or that was read, tells nothing.
+TEST(StyleSheetsTest, EveryCallerHearsWhySheetCannotBeReadPosix) {
+  TempFolder site;
+  std::filesystem::create_symlink("loop.css", site.path() / "loop.css");
+  site.Write("site.css", "a.gif#&");
+  StyleSheets sheets(site.text());
+  StyleSheetFailures first, second, none;
+  EXPECT_EQ(*sheets.Expansion(u"loop.css", &first), u"");
+  EXPECT_EQ(*sheets.Expansion(u"loop.css", &second), u"");
+  const StyleSheetFailures expected = {
+      {u"loop.css", u"ファイル " + site.Join("loop.css") +
+                        u" は開けません。 シンボリックリンクが循環しているか、深すぎます "}};
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(second, expected);
+  EXPECT_EQ(*sheets.Expansion(u"site.css", &none), u"&&&a.gif");
+  EXPECT_EQ(*sheets.Expansion(u"site.css", &none), u"&&&a.gif");
+  EXPECT_EQ(*sheets.Expansion(u"gone.css", &none), u"");
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(StyleSheetsTest, HugeSheetIsReadAgainRatherThanKept) {
