@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/file_system.h"
 #include "test_support/temp_folder.h"
 
@@ -123,6 +125,23 @@ TEST_F(LinkTargetExistsTest, AnchorsAreLookedUpInThePageTextExactly) {
   EXPECT_FALSE(Exists(u"#Top"));
   EXPECT_FALSE(Exists(u"#"));
   EXPECT_TRUE(Exists(u"#", u"<a name=\"\">"));
+}
+
+// A "..\" that the text rules leave in the path climbs as Windows climbs:
+// by the path's text, whatever the level before it is (not there, or a
+// link to a folder elsewhere).
+TEST(LinkTargetExistsTestPosix, BackslashClimbsByTextAsOnWindows) {
+  TempFolder site;
+  site.Write("docs/a.gif", "x");
+  site.MakeFolder("docs/folder");
+  site.Write("elsewhere/b.gif", "x");
+  site.MakeFolder("elsewhere/deep");
+  std::filesystem::create_symlink(site.path() / "elsewhere" / "deep", site.path() / "docs" / "sub");
+  const Text folder = site.Join("docs");
+  EXPECT_TRUE(LinkTargetExists(folder, u"", u"nope\\..\\a.gif"));
+  EXPECT_TRUE(LinkTargetExists(folder, u"", u"sub\\..\\a.gif"));
+  EXPECT_FALSE(LinkTargetExists(folder, u"", u"sub\\..\\b.gif"));
+  EXPECT_TRUE(LinkTargetExists(folder, u"", u"sub\\..\\folder"));  // the folder test
 }
 
 TEST(PageAnchorsTest, AgreesWithThePlainSearch) {

@@ -54,6 +54,21 @@ TEST(StyleSheetsTest, EveryCallerHearsWhySheetCannotBeReadPosix) {
   EXPECT_TRUE(none.empty());
 }
 
+// A sheet's href keeps its "..", which climbs by the text as on Windows:
+// over a level that is not there, and over a symbolic link to a folder
+// elsewhere to the sheet beside the link, not to the one beside its target.
+TEST(StyleSheetsTest, DotDotInTheValueClimbsByTheTextPosix) {
+  TempFolder site;
+  site.Write("site.css", "a.gif#&");
+  site.Write("elsewhere/site.css", "b.gif#&");
+  site.MakeFolder("elsewhere/deep");
+  std::filesystem::create_symlink(site.path() / "elsewhere" / "deep", site.path() / "link");
+  for (const char16_t* value :
+       {u"nope\\..\\site.css", u"nope/../site.css", u"link\\..\\site.css"}) {
+    EXPECT_EQ(ExpandStyleSheet(site.text(), value), u"&&&a.gif") << Utf8FromText(value);
+  }
+}
+
 TEST(StyleSheetsTest, HugeSheetIsReadAgainRatherThanKept) {
   TempFolder site;
   site.Write("big.css", std::string(300000, '&'));

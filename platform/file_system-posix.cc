@@ -90,8 +90,61 @@ namespace {
 
 enum class Query { kFound, kNotFound, kInvalidName, kOtherFailure };
 
-Query StatPath(const Text& path, struct stat& info, bool followLinks = true) {
+// Whether one level of a native path is "." or "..".
+bool HoldsDotLevel(std::string_view path) {
+  auto dotLevelAt = [&](std::size_t start) {
+    std::size_t end = start;
+    while (end < path.size() && end - start < 2 && path[end] == '.') ++end;
+    return end > start && (end == path.size() || path[end] == '/');
+  };
+  if (dotLevelAt(0)) return true;
+  for (std::size_t at = path.find("/."); at != std::string_view::npos;
+       at = path.find("/.", at + 1)) {
+    if (dotLevelAt(at + 1)) return true;
+  }
+  return false;
+}
+
+// `path` with its "." and ".." levels gone by the text, as Windows takes
+// them before it looks anything up: "nope/../a.gif" is "a.gif" although
+// there is no "nope", and "link/../a.gif" stays beside the link wherever
+// the link leads. A relative path stays relative, with the ".." levels that
+// climb above it at its front; a trailing "/" is kept.
+std::string WithoutDotLevels(std::string_view path) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  std::vector<std::string_view> levels;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view level = path.substr(start, end - start);
+    start = end + 1;
+    if (level.empty() || level == ".") continue;
+    if (level == ".." && !levels.empty() && levels.back() != "..") {
+      levels.pop_back();
+    } else if (level != ".." || !absolute) {
+      levels.push_back(level);
+    }
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (i > 0) out += '/';
+    out += levels[i];
+  }
+  if (out.empty()) out = ".";
+  if (!path.empty() && path.back() == '/' && out.back() != '/') out += '/';
+  return out;
+}
+
+// The bytes that a link target's path is looked up under (see WithoutDotLevels).
+// Most paths hold no "." or ".." level and are handed on as they are.
+std::optional<std::string> LinkTargetPath(const Text& path) {
   auto native = posix::NativePath(path);
+  if (native && HoldsDotLevel(*native)) *native = WithoutDotLevels(*native);
+  return native;
+}
+
+Query StatNative(const std::optional<std::string>& native, struct stat& info,
+                 bool followLinks = true) {
   if (!native || native->find('\0') != std::string::npos) return Query::kInvalidName;
   int rc = followLinks ? ::stat(native->c_str(), &info) : ::lstat(native->c_str(), &info);
   if (rc == 0) return Query::kFound;
@@ -105,6 +158,10 @@ Query StatPath(const Text& path, struct stat& info, bool followLinks = true) {
     default:
       return Query::kOtherFailure;
   }
+}
+
+Query StatPath(const Text& path, struct stat& info, bool followLinks = true) {
+  return StatNative(posix::NativePath(path), info, followLinks);
 }
 
 // Why a file cannot be used: the common failures in Japanese, any other as
@@ -157,8 +214,9 @@ Text ShownName(TextView nameOrPath) {
 }
 
 bool FileIsPresent(const Text& path) {
+  const auto native = LinkTargetPath(path);
   struct stat info;
-  switch (StatPath(path, info)) {
+  switch (StatNative(native, info)) {
     case Query::kFound:
       return !S_ISDIR(info.st_mode);
     case Query::kNotFound:
@@ -167,7 +225,7 @@ bool FileIsPresent(const Text& path) {
     case Query::kOtherFailure:
       // Like a directory search for the entry itself: it is there and it is
       // not a directory (a link that loops, say).
-      return StatPath(path, info, /*followLinks=*/false) == Query::kFound &&
+      return StatNative(native, info, /*followLinks=*/false) == Query::kFound &&
              !S_ISDIR(info.st_mode);
   }
   return false;
@@ -175,7 +233,7 @@ bool FileIsPresent(const Text& path) {
 
 bool FolderIsPresent(const Text& path) {
   struct stat info;
-  switch (StatPath(path, info)) {
+  switch (StatNative(LinkTargetPath(path), info)) {
     case Query::kFound:
       return S_ISDIR(info.st_mode);
     case Query::kNotFound:
@@ -207,7 +265,8 @@ bool IsSymbolicLink(const Text& path) {
 }
 
 std::string ReadWholeFile(const Text& path) {
-  auto native = posix::NativePath(path);
+  // A style sheet is read where its link leads, "." and ".." levels too.
+  auto native = LinkTargetPath(path);
   if (!native || native->empty() || native->find('\0') != std::string::npos) {
     ThrowFileOpenError(path, native && native->empty() ? ENOENT : EINVAL);
   }

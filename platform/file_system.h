@@ -4,7 +4,11 @@
 // Paths are Texts. On POSIX a backslash in a path is taken as a separator,
 // as Windows takes it, so a link written "css\site.css" reads the same file;
 // a name that a listing gave keeps its own "\" bytes under another code unit
-// (see ShownName), so it is always one name.
+// (see ShownName), so it is always one name. The presence tests of files and
+// folders and ReadWholeFile, which link targets go to, also take "." and ".."
+// levels as Windows does, by the path's text before anything is looked up:
+// "sub\..\a.gif" names the "a.gif" beside "sub", whether "sub" is missing
+// or is a symbolic link to a folder elsewhere.
 #pragma once
 
 #include <cstddef>

@@ -49,6 +49,47 @@ TEST(PresenceTestPosix, BackslashIsASeparator) {
   EXPECT_TRUE(FolderIsPresent(dir.text() + u"\\css\\"));
 }
 
+// "." and ".." levels go by the path's text, as Windows takes them: a ".."
+// climbs back over the level before it, whether that level is missing, a
+// file, or a symbolic link to a folder elsewhere; "..." is a name.
+TEST(PresenceTestPosix, DotLevelsGoByTheText) {
+  TempFolder dir;
+  testing::CurrentDirectoryGuard guard;
+  dir.Write("a.gif", "GIF");
+  dir.MakeFolder("sub");
+  dir.Write("elsewhere/b.gif", "GIF");
+  dir.MakeFolder("elsewhere/deep");
+  std::filesystem::create_symlink(dir.path() / "elsewhere" / "deep", dir.path() / "link");
+  struct Case {
+    const char* path;  // under the folder, or relative to "sub"
+    bool file, folder;
+  } cases[] = {
+      {"nope/../a.gif", true, false},
+      {"nope\\..\\a.gif", true, false},
+      {"link/../a.gif", true, false},
+      {"link/../b.gif", false, false},  // not where the link's own ".." leads
+      {"sub/./../a.gif", true, false},
+      {"a.gif/.", true, false},
+      {"a.gif/..", false, true},
+      {"nope/..", false, true},
+      {"link/../sub/", false, true},
+      {"nope/../nope/", false, false},
+      {"sub/.../a.gif", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileIsPresent(dir.Join(c.path)), c.file) << c.path;
+    EXPECT_EQ(FolderIsPresent(dir.Join(c.path)), c.folder) << c.path;
+  }
+  EXPECT_EQ(ReadWholeFile(dir.Join("link/../nope/../a.gif")), "GIF");
+
+  // A relative path keeps the levels that climb above it.
+  ChangeCurrentDirectory(dir.Join("sub"));
+  EXPECT_TRUE(FileIsPresent(u"../nope/../a.gif"));
+  EXPECT_TRUE(FileIsPresent(u"nope/../../a.gif"));
+  EXPECT_TRUE(FolderIsPresent(u"nope/.."));
+  EXPECT_FALSE(FileIsPresent(u"nope/../a.gif"));
+}
+
 TEST(PresenceTestPosix, InvalidNamesAreNotPresent) {
   TempFolder dir;
   EXPECT_FALSE(FileIsPresent(dir.text() + u"/" + Text(1, u'\xD800') + u".gif"));
