@@ -289,7 +289,8 @@ PageText ReadBothWays(const Text& path) {
   std::optional<Text> first =
       Utf8InLineForm(std::string_view(firstBytes).substr(marked ? kUtf8Mark.size() : 0), ascii);
   if (first && DeclaresUtf8(*first)) {
-    return {std::move(*first), true, PageDecoding::kUtf8Declared, TextAfterNul(std::string_view(firstBytes))};
+    const bool afterNul = TextAfterNul(std::string_view(firstBytes));
+    return {std::move(*first), true, PageDecoding::kUtf8Declared, afterNul};
   }
 
   // A page of ASCII alone (and no mark) reads the same in the code page:

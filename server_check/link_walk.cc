@@ -97,9 +97,11 @@ void ReadAsDeclared(const PageText& page, const Text& path, PageLinks& links, Pa
   }
   // ASCII reads the same in every set but those that shift by escapes.
   const TextView declared = *links.declaredCharset;
-  const bool shifts = (declared.size() >= 8 && EqualsIgnoringAsciiCase(declared.substr(0, 8), u"iso-2022")) ||
-                      (declared.size() >= 10 && EqualsIgnoringAsciiCase(declared.substr(0, 10), u"csiso2022j"));
-  if (links.onlyAscii && !shifts) return;
+  auto startsWith = [&](TextView prefix) {
+    return declared.size() >= prefix.size() &&
+           EqualsIgnoringAsciiCase(declared.substr(0, prefix.size()), prefix);
+  };
+  if (links.onlyAscii && !startsWith(u"iso-2022") && !startsWith(u"csiso2022")) return;
   std::optional<Text> text;
   try {
     text = DecodeInCharset(ReadWholeFile(path), *links.declaredCharset);

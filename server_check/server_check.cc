@@ -241,7 +241,8 @@ bool FromServerRoot(TextView reference) {
 std::optional<Text> DiskPathUnderTop(const Text& top, TextView document, TextView reference,
                                      const ServerUrl& url) {
   using Kind = ServerUrl::Kind;
-  if (url.kind != Kind::kLocalPath && url.kind != Kind::kAboveFolder && url.kind != Kind::kLeavesSite) {
+  if (url.kind != Kind::kLocalPath && url.kind != Kind::kAboveFolder &&
+      url.kind != Kind::kLeavesSite) {
     return std::nullopt;
   }
   while (!reference.empty() && reference.front() <= u' ') reference.remove_prefix(1);
@@ -250,6 +251,10 @@ std::optional<Text> DiskPathUnderTop(const Text& top, TextView document, TextVie
   Text written(reference);
   std::replace(written.begin(), written.end(), u'\\', u'/');
   const bool windows = PathSeparator() == u'\\';
+  auto startsWith = [](TextView text, TextView prefix) {
+    return text.size() > prefix.size() &&
+           EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+  };
   auto isDrive = [&](TextView path) {
     return windows && path.size() >= 3 && path[1] == u':' && path[2] == u'/' &&
            ((path[0] >= u'a' && path[0] <= u'z') || (path[0] >= u'A' && path[0] <= u'Z'));
@@ -260,11 +265,11 @@ std::optional<Text> DiskPathUnderTop(const Text& top, TextView document, TextVie
     Text under = top;
     if (under.empty() || under.back() != PathSeparator()) under += PathSeparator();
     path = under + ToSystemSeparators(FolderOf(document)) + PercentDecoded(written);
-  } else if (written.size() > 5 && EqualsIgnoringAsciiCase(TextView(written).substr(0, 5), u"file:")) {
+  } else if (startsWith(written, u"file:")) {
     TextView rest = TextView(written).substr(5);
     if (rest.starts_with(u"//")) {
       rest.remove_prefix(2);
-      if (rest.size() > 9 && EqualsIgnoringAsciiCase(rest.substr(0, 9), u"localhost")) rest.remove_prefix(9);
+      if (startsWith(rest, u"localhost")) rest.remove_prefix(9);
       if (!rest.starts_with(u"/")) return std::nullopt;  // another computer's
     }
     path = PercentDecoded(rest);
@@ -278,7 +283,8 @@ std::optional<Text> DiskPathUnderTop(const Text& top, TextView document, TextVie
   const Text full = AbsolutePath(ToSystemSeparators(path));
   Text prefix = AbsolutePath(top);
   if (prefix.empty() || prefix.back() != PathSeparator()) prefix += PathSeparator();
-  if (full.size() <= prefix.size() || !SameFileName(TextView(full).substr(0, prefix.size()), prefix)) {
+  if (full.size() <= prefix.size() ||
+      !SameFileName(TextView(full).substr(0, prefix.size()), prefix)) {
     return std::nullopt;
   }
   Text under = full.substr(prefix.size());
@@ -384,28 +390,27 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
   LinkWalk walk(
       folder, pages, threads,
       [&](const Visit& v) {
+        bool used = false;
+        auto use = [&](const Text& file) {
+          uses.push_back({file, v.file, v.link.line});
+          used = true;
+        };
         if (v.url.kind != ServerUrl::Kind::kLocal) {
           // Read from the disk, it may still lead into the top.
-          const std::optional<Text> path = DiskPathUnderTop(folder, v.file, v.link.value, v.url);
-          if (!path) return;
-          const Text folded = LowerCaseText(*path);
-          if (!addUses(v, folded)) {
-            resolved.ForEachAt(*path, folded, [&](const Text& file) {
-              uses.push_back({file, v.file, v.link.line});
-            });
+          const auto path = DiskPathUnderTop(folder, v.file, v.link.value, v.url);
+          if (path) {
+            const Text folded = LowerCaseText(*path);
+            if (!addUses(v, folded)) resolved.ForEachAt(*path, folded, use);
           }
           return;
         }
         if (v.url.path.empty()) return;
         const Text folded = LowerCaseText(v.url.path);
-        bool used = addUses(v, folded);
-        auto use = [&](const Text& file) {
-          uses.push_back({file, v.file, v.link.line});
-          used = true;
-        };
+        used = addUses(v, folded);
         // A link to a symbolic link uses both: the link and where it leads.
         if (v.found && !v.found->isFolder && (v.found->found || v.found->otherCase)) {
-          resolved.ForEachLinkedFrom(v.found->found ? TextView(v.url.path) : *v.found->otherCase, use);
+          const TextView onDisk = v.found->found ? TextView(v.url.path) : *v.found->otherCase;
+          resolved.ForEachLinkedFrom(onDisk, use);
         }
         if (used) return;
         resolved.ForEachAt(v.url.path, folded, use);
