@@ -3,7 +3,8 @@
 // output stage that runs in order on the calling thread, and a fixed number
 // of tokens (items in flight), so memory stays bounded whatever the input.
 //
-// Threads: the calling thread and `threads` - 1 workers take items; input
+// Threads: the calling thread and `threads` - 1 workers take items (fewer
+// workers when the system will not start that many); input
 // runs one item at a time under the pipeline's lock, work on every thread at
 // once, each on its own item, and output on the calling thread in input
 // order. An item belongs to one stage at a
@@ -22,6 +23,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -169,7 +171,13 @@ void ParallelPipeline(std::size_t tokens, unsigned threads, Input input, Work wo
   // The calling thread is one of the `threads`: it files what is ready and
   // otherwise works like the others rather than wait for them.
   workers.reserve(threads - 1);
-  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(worker, i);
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      workers.emplace_back(worker, i);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those started do the work
+    }
+  }
 
   std::unique_lock lock(mutex);
   for (;;) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <future>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 
@@ -192,17 +194,27 @@ Reading ReadFolderSite(const Text& folder, const std::vector<Text>& selected,
 }
 
 // Runs `read` on a thread of its own while the window shows the busy cursor
-// and keeps painting, then asks when there is something to ask.
+// and keeps painting (or, with no thread to be had, on this one while the
+// window waits), then asks when there is something to ask.
 template <typename Read>
 bool AskAfterReading(QWidget* window, UsedFilesQuestion& question, Read read) {
   Reading reading;
   {
     BusyStep step(window);
-    std::future<Reading> future = std::async(std::launch::async, std::move(read));
-    while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-      step.KeepGoing();
+    std::future<Reading> future;
+    try {
+      // By reference: `read` stays here for the call below should the
+      // thread not start, and outlives the future, which waits for it.
+      future = std::async(std::launch::async, std::ref(read));
+    } catch (const std::system_error&) {
     }
-    reading = future.get();  // a failure reaches the error box, and nothing moves
+    if (future.valid()) {
+      while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        step.KeepGoing();
+      }
+    }
+    // A failure reaches the error box, and nothing moves.
+    reading = future.valid() ? future.get() : read();
     if (step.Ended()) return false;
   }
   const Text text =

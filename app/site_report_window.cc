@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <system_error>
 #include <tuple>
 #include <new>
 
@@ -351,9 +352,8 @@ void SiteReportWindow::Run(std::function<SiteReport(SiteProgress*)> check, bool 
   externalProgress_ = std::make_shared<ExternalProgress>();
   Progress->setRange(0, 0);  // busy until the first folder is found
   ProgressText->clear();
-  worker_ = std::thread([this, check = std::move(check), checkExternal, showServerWarnings,
-                         progress = progress_,
-                         externalProgress = externalProgress_] {
+  auto work = [this, check = std::move(check), checkExternal, showServerWarnings,
+               progress = progress_, externalProgress = externalProgress_] {
     auto outcome = std::make_shared<Outcome>();
     try {
       outcome->report = check(progress.get());
@@ -398,7 +398,12 @@ void SiteReportWindow::Run(std::function<SiteReport(SiteProgress*)> check, bool 
       outcome->failure = TextFromUtf8(failure.what());
     }
     QMetaObject::invokeMethod(this, [this, outcome] { Show(outcome); }, Qt::QueuedConnection);
-  });
+  };
+  try {
+    worker_ = std::thread(work);
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: checked here, while the window waits
+  }
   SetRunning(true);
   progressTimer_.start();
 }

@@ -391,6 +391,10 @@ int RunReportingFailures(std::ostream& err, const std::function<int()>& body) {
     // Out of memory outside the steps, or again while reporting them.
     err << "htmllinkcheck-cli: " << Utf8FromText(kOutOfMemoryMessage) << std::endl;
     return 2;
+  } catch (const std::exception& e) {
+    // Anything else the system refused on the way: the run ends, said so.
+    err << "htmllinkcheck-cli: 処理を最後まで続けられませんでした。 " << e.what() << std::endl;
+    return 2;
   }
 }
 

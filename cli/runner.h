@@ -76,8 +76,8 @@ Outcome Run(const Options& options, std::ostream& notices);
 /// site is a 1 too.
 int ExitStatus(const Outcome& outcome);
 
-/// What `body` returns; when it fails with PlatformError or runs out of
-/// memory, the message on `err` and 2.
+/// What `body` returns; when it fails with PlatformError, runs out of
+/// memory or fails in any other way, the message on `err` and 2.
 int RunReportingFailures(std::ostream& err, const std::function<int()>& body);
 
 /// The whole runner: arguments in, report on `out`, notices and errors on

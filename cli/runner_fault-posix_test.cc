@@ -1,5 +1,6 @@
 // The runner on folders that fight back: a page or a folder it may not read,
-// names of every kind in its output, and lists that outgrow the memory left.
+// names of every kind in its output, lists that outgrow the memory left, and
+// a system that starts no more threads.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "cli/runner.h"
 #include "cli/runner_test_support.h"
@@ -158,6 +161,57 @@ TEST(RunnerFaultTest, ListsThatOutgrowTheMemoryEndTheRunWithAMessage) {
         std::_Exit(Main({u"--json", folder}, nowhere, std::cerr));
       },
       ::testing::ExitedWithCode(2), "メモリが足りないため、処理を最後まで続けられませんでした。");
+}
+
+// With no thread to spare, the runner does the work on the threads it has
+// and reports as it does with many. A limit of no further processes for the
+// user (the child runs as an ordinary user, for whom it holds) refuses
+// every thread.
+TEST(RunnerFaultTest, NoThreadToSpareGivesTheSameReport) {
+  TempFolder site;
+  for (int i = 0; i < 12; ++i) {
+    const std::string page = "<img src=\"a.gif\"><img src=\"gone" + std::to_string(i % 3) +
+                             ".gif\"> needle";
+    site.Write("p" + std::to_string(i) + ".htm", page);
+    site.Write("sub" + std::to_string(i % 3) + "/p" + std::to_string(i) + ".htm", page);
+  }
+  site.Write("a.gif", "x");
+  site.Write("unused.gif", "x");
+  const std::vector<std::vector<Text>> runs = {
+      {u"--json", u"--jobs", u"8", u"--search", u"needle", u"--server-check", site.text()},
+      {u"--site", u"--json", u"--jobs", u"8", u"--server-check", site.text()},
+  };
+  const hlc::testing::UnprivilegedRun run = RunUnprivileged([&] {
+    auto runAll = [&] {
+      std::string results;
+      for (const std::vector<Text>& arguments : runs) {
+        std::ostringstream out, err;
+        const int status = Main(arguments, out, err);
+        results += std::to_string(status) + '\n' + out.str() + '\n' + err.str() + '\n';
+      }
+      return results;
+    };
+    const std::string withThreads = runAll();
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NPROC, &limit) != 0) return std::string("-cannot read the limit");
+    limit.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) return std::string("-cannot set the limit");
+    try {
+      std::thread([] {}).join();
+      return std::string("-threads start despite the process limit");
+    } catch (const std::system_error&) {
+    }
+    return "+" + withThreads + '\x1e' + runAll();
+  });
+  if (!run.whyNot.empty()) GTEST_SKIP() << run.whyNot;
+  ASSERT_TRUE(run.output);
+  if (run.output->front() == '-') GTEST_SKIP() << run.output->substr(1);
+  const std::string both = run.output->substr(1);
+  const std::size_t split = both.find('\x1e');
+  ASSERT_NE(split, std::string::npos);
+  const std::string withThreads = both.substr(0, split);
+  EXPECT_TRUE(withThreads.starts_with("1\n{")) << withThreads;
+  EXPECT_EQ(both.substr(split + 1), withThreads);
 }
 
 }  // namespace

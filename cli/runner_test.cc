@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <sstream>
+#include <system_error>
 
 #include "cli/report.h"
 #include "cli/runner_test_support.h"
+#include "platform/error.h"
 #include "platform/file_system.h"
 #include "test_support/temp_folder.h"
 
@@ -110,6 +114,32 @@ TEST_F(RunnerTest, UsageMistakesAndMissingFolder) {
         << r.err;
   }
   EXPECT_EQ(RunCli({u"--help"}).status, 0);
+}
+
+// Whatever a run fails with ends it with a message and status 2, never
+// with the process.
+TEST(RunReportingFailuresTest, EveryFailureIsAMessageAndTwo) {
+  const struct {
+    std::function<void()> fail;
+    std::string said;
+  } cases[] = {
+      {[] { throw PlatformError(u"フォルダ x に移れません。"); },
+       "htmllinkcheck-cli: フォルダ x に移れません。\n"},
+      {[] { throw std::bad_alloc(); },
+       "htmllinkcheck-cli: メモリが足りないため、処理を最後まで続けられませんでした。\n"},
+      {[] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+       "htmllinkcheck-cli: 処理を最後まで続けられませんでした。 " +
+           std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream err;
+    EXPECT_EQ(RunReportingFailures(err, [&]() -> int {
+                c.fail();
+                return 0;
+              }),
+              2);
+    EXPECT_EQ(err.str(), c.said);
+  }
 }
 
 TEST(JsonStringTest, EscapesAndLoneSurrogates) {

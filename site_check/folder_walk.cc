@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -56,7 +57,14 @@ void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<v
     for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
   };
   std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(run);
+  pool.reserve(workers - 1);
+  for (std::size_t t = 1; t < workers; ++t) {
+    try {
+      pool.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those started do the work
+    }
+  }
   run();
   for (std::thread& thread : pool) thread.join();
 }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -145,19 +146,25 @@ class SiteRun : public LinkObserver {
   // Reads every page by the server check's reading on one thread of its
   // own (and its readers), and meanwhile checks the folders by the link
   // check: a folder of many pages on every thread, the others side by side,
-  // one on each thread. False when cancelled.
+  // one on each thread. With no thread to spare for the reading, it comes
+  // after the folders, on this one. False when cancelled.
   bool Run() {
     written_.resize(pages_.size());
     ServerCheckRun server(options_.top, pages_, threads_, {options_.top, options_.sitePath}, this);
     if (progress_) server.StopWhen(&progress_->cancel);
     std::exception_ptr readingFailure;
-    std::thread reading([&] {
+    auto read = [&] {
       try {
         groups_ = server.Finish();
       } catch (...) {
         readingFailure = std::current_exception();
       }
-    });
+    };
+    std::thread reading;
+    try {
+      reading = std::thread(read);
+    } catch (const std::system_error&) {
+    }
     std::vector<std::unique_ptr<FolderCheck>> checks;
     std::vector<std::size_t> large, small;
     const std::size_t share = pages_.size() / threads_;
@@ -185,7 +192,11 @@ class SiteRun : public LinkObserver {
     } catch (...) {
       checkFailure = std::current_exception();
     }
-    reading.join();
+    if (reading.joinable()) {
+      reading.join();
+    } else {
+      read();
+    }
     if (readingFailure) std::rethrow_exception(readingFailure);
     if (checkFailure) std::rethrow_exception(checkFailure);
     if (Cancelled()) return false;
