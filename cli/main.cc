@@ -12,6 +12,11 @@ int main(int argc, char** argv) {
   static auto* const results = new std::unique_ptr<hlc::cli::Outcome>;
   int status =
       hlc::cli::Main(hlc::cli::ArgumentsOf(argc, argv), std::cout, std::cerr, results);
-  std::cout.flush();
+  // Main says so when its report cannot be written; this is for what is
+  // left to the last flush.
+  if (!std::cout.flush() && status != 2) {
+    std::cerr << "htmllinkcheck-cli: 結果を書き出せません。\n";
+    return 2;
+  }
   return status;
 }

@@ -398,6 +398,13 @@ int RunReportingFailures(std::ostream& err, const std::function<int()>& body) {
   }
 }
 
+int StatusAfterOutput(std::ostream& out, std::ostream& err, int status) {
+  out.flush();
+  if (out) return status;
+  err << "htmllinkcheck-cli: 結果を書き出せません。\n";
+  return 2;
+}
+
 int Main(const std::vector<Text>& arguments, std::ostream& out, std::ostream& err,
          std::unique_ptr<Outcome>* keep) {
   return Main(Arguments{arguments, arguments}, out, err, keep);
@@ -408,7 +415,7 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
   // The version stands alone, as the build set it.
   if (arguments.texts.size() == 1 && arguments.texts[0] == u"--version") {
     out << "htmllinkcheck-cli " HLC_VERSION "\n";
-    return 0;
+    return StatusAfterOutput(out, err, 0);
   }
   Text usageError;
   std::optional<Options> options = ParseArguments(arguments, usageError);
@@ -419,10 +426,10 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
   }
   if (options->help) {
     out << kHelp;
-    return 0;
+    return StatusAfterOutput(out, err, 0);
   }
   if (options->site) return SiteMain(*options, out, err, keep);
-  return RunReportingFailures(err, [&] {
+  const int exitStatus = RunReportingFailures(err, [&] {
     auto results = std::make_unique<Outcome>(Run(*options, err));
     const Outcome& outcome = *results;
     const bool withSearch = options->search.has_value();
@@ -453,6 +460,7 @@ int Main(const Arguments& arguments, std::ostream& out, std::ostream& err,
     if (keep) *keep = std::move(results);
     return status;
   });
+  return StatusAfterOutput(out, err, exitStatus);
 }
 
 }  // namespace hlc::cli

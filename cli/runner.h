@@ -80,6 +80,10 @@ int ExitStatus(const Outcome& outcome);
 /// memory or fails in any other way, the message on `err` and 2.
 int RunReportingFailures(std::ostream& err, const std::function<int()>& body);
 
+/// `status` once what went to `out` has been written; when it cannot be
+/// (a full disk, a closed pipe), the message on `err` and 2.
+int StatusAfterOutput(std::ostream& out, std::ostream& err, int status);
+
 /// The whole runner: arguments in, report on `out`, notices and errors on
 /// `err`, exit status back. With `keep`, the run's results are left there
 /// rather than let go, for a process that ends next: the many small blocks

@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 #include <sstream>
+#include <streambuf>
 #include <system_error>
 
 #include "cli/report.h"
@@ -139,6 +140,37 @@ TEST(RunReportingFailuresTest, EveryFailureIsAMessageAndTwo) {
               }),
               2);
     EXPECT_EQ(err.str(), c.said);
+  }
+}
+
+// A stream whose every write fails, as a full disk or a closed pipe does.
+class FailingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+// A report that cannot be written is a failure, said on the error stream,
+// however clean the site.
+TEST(RunnerOutputTest, OutputThatCannotBeWrittenIsAFailure) {
+  TempFolder site;
+  site.Write("index.htm", "<img src=\"a.gif\">");
+  site.Write("a.gif", "x");
+  for (const std::vector<Text>& arguments : std::vector<std::vector<Text>>{
+           {site.text()},
+           {u"--json", site.text()},
+           {u"--site", site.text()},
+           {u"--site", u"--json", site.text()},
+           {u"--help"},
+           {u"--version"}}) {
+    ASSERT_EQ(RunCli(arguments).status, 0) << Utf8FromText(arguments[0]);
+    CurrentDirectoryGuard guard;
+    FailingBuffer buffer;
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    EXPECT_EQ(Main(arguments, out, err), 2) << Utf8FromText(arguments[0]);
+    EXPECT_EQ(err.str(), "htmllinkcheck-cli: 結果を書き出せません。\n")
+        << Utf8FromText(arguments[0]);
   }
 }
 

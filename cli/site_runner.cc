@@ -27,7 +27,7 @@ SiteReport RunSite(const Options& options, std::shared_ptr<const void>* held) {
 
 int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
              std::unique_ptr<Outcome>* keep) {
-  return RunReportingFailures(err, [&] {
+  const int exitStatus = RunReportingFailures(err, [&] {
     // With `keep`, the process ends next: what the check held is kept too.
     std::shared_ptr<const void> held;
     SiteReport run = RunSite(options, keep ? &held : nullptr);
@@ -68,6 +68,7 @@ int SiteMain(const Options& options, std::ostream& out, std::ostream& err,
     }
     return status;
   });
+  return StatusAfterOutput(out, err, exitStatus);
 }
 
 }  // namespace hlc::cli
