@@ -1,7 +1,8 @@
 // A name that a folder listing gives means exactly its own file: a "\" in it
 // is no separator and ".." in it climbs nowhere, and a name that is not
 // UTF-8 is opened, entered and trashed by its own bytes. Through the window,
-// the real trash, and the file URL the desktop would get.
+// the real trash, the file URL the desktop would get, and the site report's
+// table.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,10 +11,12 @@
 
 #include "app/answering_prompts.h"
 #include "app/desktop_url.h"
+#include "app/site_report_csv.h"
 #include "app/window_tests.h"
 #include "platform/file_system.h"
 #include "platform/posix_names.h"
 #include "platform/trash_test_support.h"
+#include "site_check/site_check.h"
 
 namespace hlc::testing {
 namespace {
@@ -211,6 +214,26 @@ class ListedNamesPosixTest : public QObject {
     window.shell.calls.clear();
     form.BitBtn6->click();
     QCOMPARE(OpenedBytes(window.shell.calls[0]), Bytes(site.path() / folder));
+  }
+
+  // The site report's CSV names each file as the report shows it: a "\"
+  // byte of a page, a file or a folder as "\".
+  void siteCsvNamesABackslashAsItIs() {
+    TempFolder site;
+    site.Write("c\\d.htm", "<img src=\"gone.gif\">");
+    site.Write("a\\b.gif", "x");
+    site.Write("e\\f/g.gif", "x");
+    SiteOptions options;
+    options.top = site.text();
+    const SiteReport report = CheckSite(options);
+    const std::vector<long long> sizes(report.unreferencedFiles.size(), 1);
+    const QStringList rows = QString::fromStdString(SiteReportCsv(report, sizes).substr(3))
+                                 .split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(rows, QStringList({"一覧,パス,ページ,行,詳しく",
+                                "見つからないリンク先,gone.gif,c\\d.htm,1,",
+                                "使われていないファイル,a\\b.gif,,,1",
+                                "使われていないファイル,e\\f/g.gif,,,1",
+                                "どこからもリンクされていないページ,c\\d.htm,,,"}));
   }
 };
 

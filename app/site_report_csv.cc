@@ -4,6 +4,7 @@
 
 #include "app/site_report_models.h"
 #include "app/qt_text.h"
+#include "platform/file_system.h"
 
 namespace hlc {
 namespace {
@@ -18,7 +19,9 @@ void Row(std::string& out, std::initializer_list<std::string> fields) {
   out += "\r\n";
 }
 
-std::string U8(const Text& text) { return Utf8FromText(text); }
+// As the views and the JSON give it: the stand-in for a "\" byte of a
+// name as "\".
+std::string U8(const Text& text) { return Utf8FromText(ShownName(text)); }
 
 }  // namespace
 
