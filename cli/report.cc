@@ -12,9 +12,6 @@
 namespace hlc::cli {
 namespace {
 
-// A row for the reader: a listed name's "\" byte shows as "\".
-std::string Printed(TextView text) { return Utf8FromText(ShownName(text)); }
-
 void WriteJsonList(std::ostream& out, const char* key, const std::vector<Text>& list) {
   out << "  \"" << key << "\": [";
   for (std::size_t i = 0; i < list.size(); ++i) out << (i ? ", " : "") << JsonString(list[i]);
@@ -27,7 +24,7 @@ void WriteJsonOptional(std::ostream& out, const char* key, const std::optional<T
 
 void WriteSection(std::ostream& out, const char* caption, const std::vector<Text>& list) {
   out << caption << " (" << list.size() << ")\n";
-  for (const Text& row : list) out << "  " << Printed(row) << '\n';
+  for (const Text& row : list) out << "  " << PrintedText(row) << '\n';
 }
 
 // The rows of the warnings of `groups` after `out`; `first`: no row before.
@@ -135,6 +132,24 @@ void AppendJsonExternalLink(const external::ExternalLink& link, std::string& tex
   text += "]}";
 }
 
+std::string PrintedText(TextView text) {
+  Text shown = ShownName(text);
+  auto isControl = [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
+  if (std::none_of(shown.begin(), shown.end(), isControl)) return Utf8FromText(shown);
+  Text out;
+  for (char16_t c : shown) {
+    if (!isControl(c)) {
+      out += c;
+      continue;
+    }
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    out += u"\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+  }
+  return Utf8FromText(out);
+}
+
 std::string JsonString(TextView text) {
   std::string out;
   AppendJsonString(text, out);
@@ -211,16 +226,16 @@ void WriteJson(const Outcome& o, bool withSearch, std::ostream& out, unsigned th
 }
 
 void WritePlain(const Outcome& o, bool withSearch, std::ostream& out) {
-  out << "対象とするフォルダ: " << Printed(o.targetFolder) << "\n\n";
+  out << "対象とするフォルダ: " << PrintedText(o.targetFolder) << "\n\n";
   out << "リンク元 / 文字コード (" << o.pages.size() << ")\n";
   // Character-code rows belong to the pages found present, in order.
   std::size_t charset = 0;
   for (const Text& page : o.pages) {
     bool missing = false;
     for (const Text& m : o.missingPages) missing = missing || m == page;
-    out << "  " << Printed(page) << "  ";
+    out << "  " << PrintedText(page) << "  ";
     if (missing) out << "(ありません)";
-    else if (charset < o.links.pageCharsets.size()) out << Printed(o.links.pageCharsets[charset++]);
+    else if (charset < o.links.pageCharsets.size()) out << PrintedText(o.links.pageCharsets[charset++]);
     out << '\n';
   }
   out << '\n';
@@ -229,12 +244,12 @@ void WritePlain(const Outcome& o, bool withSearch, std::ostream& out) {
   WriteSection(out, "その他のリンク", o.links.linkedOtherFiles);
   out << "不在ファイル / 不在ファイルを指定しているHTML (" << o.links.missingTargets.size() << ")\n";
   for (std::size_t i = 0; i < o.links.missingTargets.size(); ++i) {
-    out << "  " << Printed(o.links.missingTargets[i]) << "  <-  "
-        << Printed(o.links.pagesWithMissing[i]) << '\n';
+    out << "  " << PrintedText(o.links.missingTargets[i]) << "  <-  "
+        << PrintedText(o.links.pagesWithMissing[i]) << '\n';
   }
-  if (o.error) out << "  (調査は途中で止まりました: " << Printed(*o.error) << ")\n";
+  if (o.error) out << "  (調査は途中で止まりました: " << PrintedText(*o.error) << ")\n";
   for (const Text& failure : o.styleSheetErrors) {
-    out << "  (スタイルシートを読めませんでした: " << Printed(failure) << ")\n";
+    out << "  (スタイルシートを読めませんでした: " << PrintedText(failure) << ")\n";
   }
   out << '\n';
   WriteSection(out, "調査対象の中の不用ファイル", o.unreferencedFiles);

@@ -20,6 +20,12 @@ void WritePlain(const Outcome& outcome, bool withSearch, std::ostream& out);
 /// became of it and every place, after `text`.
 void AppendJsonExternalLink(const external::ExternalLink& link, std::string& text);
 
+/// `text` for a plain report, as ShownName shows it, in UTF-8; a control
+/// character (a page may hold any) is written as "\x1B" rather than sent
+/// to the terminal, where it could move the cursor, retitle the window or
+/// hide the rows around it.
+std::string PrintedText(TextView text);
+
 /// `text` as a JSON string literal, quotes included, as ShownName shows it.
 std::string JsonString(TextView text);
 /// The same, after `out`.

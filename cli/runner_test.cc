@@ -78,6 +78,16 @@ TEST_F(RunnerTest, PlainReportUsesTheWindowsCaptions) {
   }
 }
 
+// A page's link can hold any character: the plain report shows control
+// characters rather than hand them to the terminal.
+TEST_F(RunnerTest, PlainReportSendsNoControlCharacter) {
+  site_.Write("index.htm", "<img src=\"\x1B]0;owned\x07\x1B[2J.gif\">");
+  Result r = RunCli({site_.text()});
+  EXPECT_NE(r.out.find("  \\x1B]0;owned\\x07\\x1B[2J.gif  <-  index.htm\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find_first_of("\x1B\x07"), std::string::npos);
+}
+
 TEST_F(RunnerTest, UnreadablePageIsAFailureAndTheListsSoFarStayPosix) {
   site_.Write("index.htm", "<img src=\"logo.gif\"><link href=\"x.css\">");
   std::filesystem::create_symlink("b.htm", site_.path() / "b.htm");
@@ -172,6 +182,11 @@ TEST(RunnerOutputTest, OutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(err.str(), "htmllinkcheck-cli: 結果を書き出せません。\n")
         << Utf8FromText(arguments[0]);
   }
+}
+
+TEST(PrintedTextTest, ControlCharactersAreShownNotSent) {
+  EXPECT_EQ(PrintedText(u"写真 a.gif"), "写真 a.gif");
+  EXPECT_EQ(PrintedText(u"a\tb\x7F\u009Bc"), "a\\x09b\\x7F\\x9Bc");
 }
 
 TEST(JsonStringTest, EscapesAndLoneSurrogates) {

@@ -12,9 +12,6 @@
 namespace hlc::cli {
 namespace {
 
-// A row for the reader: a listed name's "\" byte shows as "\".
-std::string Printed(TextView text) { return Utf8FromText(ShownName(text)); }
-
 // A target shows at most this many rows of places.
 constexpr std::size_t kMaxRows = 20;
 
@@ -120,7 +117,7 @@ void WritePlainTargets(std::ostream& out, const char* caption,
 
 void WritePlainList(std::ostream& out, const char* caption, const std::vector<Text>& list) {
   out << '\n' << caption << " (" << list.size() << ")\n";
-  for (const Text& row : list) out << "  " << Printed(row) << '\n';
+  for (const Text& row : list) out << "  " << PrintedText(row) << '\n';
 }
 
 // Each target once with what is wrong with it and its places, as the one
@@ -191,14 +188,14 @@ void WriteSiteJson(const SiteReport& r, bool withServerCheck, std::ostream& out,
 
 void WriteSitePlain(const SiteReport& r, const Text& sitePath, bool withServerCheck,
                     std::ostream& out, const external::ExternalReport* external) {
-  out << "サイトの一番上のフォルダ: " << Printed(r.top) << '\n';
-  out << "アドレスのパス: " << Printed(sitePath) << '\n';
+  out << "サイトの一番上のフォルダ: " << PrintedText(r.top) << '\n';
+  out << "アドレスのパス: " << PrintedText(sitePath) << '\n';
   out << "フォルダ " << r.folders.size();
   if (r.hiddenFoldersSkipped) out << " (隠しフォルダ " << r.hiddenFoldersSkipped << " は飛ばしました)";
   out << "、ページ " << r.pages.size() << '\n';
   if (!r.foldersOutside.empty()) {
     out << "サイトの外のフォルダへのリンク " << r.foldersOutside.size() << " (たどっていません):\n";
-    for (const Text& link : r.foldersOutside) out << "  " << Printed(link) << '\n';
+    for (const Text& link : r.foldersOutside) out << "  " << PrintedText(link) << '\n';
   }
   if (r.stoppedShort) out << "(ページが多すぎるため、途中までしか読んでいません)\n";
 
