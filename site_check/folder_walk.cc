@@ -153,7 +153,11 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
       }
       pages += found.size();
       folder.pages = std::move(found);
-      if (wantFiles && !node.inHidden) folder.files = std::move(node.contents.files[1]);
+      if (wantFiles && !node.inHidden) {
+        // A file that two of the mask's patterns take is one row all the same.
+        folder.files = std::move(node.contents.files[1]);
+        folder.files.erase(std::unique(folder.files.begin(), folder.files.end()), folder.files.end());
+      }
       auto walkInto = [&](Text& name, bool isHidden) {
         Node& child = next.emplace_back();
         child.path = node.path + name + u"/";

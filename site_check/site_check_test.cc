@@ -225,6 +225,19 @@ TEST(SiteCheckCaseTest, UsesTakeNoAccountOfLetterCase) {
   EXPECT_EQ(Utf8(CheckSite(options).unreferencedFiles), (std::vector<std::string>{"other.gif"}));
 }
 
+// A file that two patterns of the mask take is listed once: it is one file
+// to tick.
+TEST(SiteCheckMaskTest, AFileTwoPatternsTakeIsOneRow) {
+  TempFolder site;
+  site.Write("index.html", "");
+  site.Write("c.png", "PNG");
+  site.Write("d.gif", "GIF");
+  SiteOptions options;
+  options.top = site.text();
+  options.mask = u"*.png;*.*;c.*";
+  EXPECT_EQ(Utf8(CheckSite(options).unreferencedFiles), (std::vector<std::string>{"c.png", "d.gif"}));
+}
+
 TEST(SiteCheckHiddenTest, HiddenFoldersAreSkippedAndCounted) {
   TempFolder site;
   site.Write("index.html", "<img src=\"img/a.gif\">\n");
