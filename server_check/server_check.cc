@@ -324,7 +324,12 @@ class ResolvedFiles {
     auto [it, added] = linkTargets_.try_emplace(Text(path));
     if (added) {
       const Text system = top_ + PathSeparator() + ToSystemSeparators(path);
-      if (IsSymbolicLink(system)) it->second = LowerCaseText(ResolvedPath(system));
+      if (IsSymbolicLink(system)) {
+        it->second = LowerCaseText(ResolvedPath(system));
+        // A reparse point that is no link (a file kept in the cloud) leads
+        // to itself: that use is counted already.
+        if (it->second == Resolved(path)) it->second.clear();
+      }
     }
     if (!it->second.empty()) UseEach(it->second, use);
   }
