@@ -265,7 +265,7 @@ class BusyStepTest : public QObject {
     QCOMPARE(clicksWhileOpen, 0);
     QCoreApplication::processEvents();
     QCOMPARE(clicks, 0);
-    // Outside a box, held input runs as before.
+    // With no box open, held input runs once the step ends.
     {
       BusyStep step(&window);
       QTest::mouseClick(button, Qt::LeftButton);

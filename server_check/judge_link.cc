@@ -4,7 +4,6 @@
 #include <iterator>
 
 namespace hlc {
-namespace {
 
 Text CharsetFamily(TextView declared) {
   Text name = LowerCaseText(declared);
@@ -18,6 +17,8 @@ Text CharsetFamily(TextView declared) {
   if (name.starts_with(u"utf-16") || name == u"unicode") return u"UTF-16";
   return name;
 }
+
+namespace {
 
 // How page loading read the page, as a character set.
 Text ReadingFamily(PageDecoding decoding) {

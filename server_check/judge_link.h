@@ -91,6 +91,11 @@ bool ByLine(const GroupedWarning& a, const GroupedWarning& b);
 /// Whether `path` names a page: ".htm" or ".html" in any case.
 bool IsPagePath(TextView path);
 
+/// The character set that a page's declaration names, by family: "UTF-8",
+/// "Shift_JIS" (for each of its names), "UTF-16", or else the name in lower
+/// case.
+Text CharsetFamily(TextView declared);
+
 /// Whether `name` ends in `ending`, ASCII case aside.
 bool EndsWithIgnoringCase(TextView name, TextView ending);
 

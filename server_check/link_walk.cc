@@ -78,30 +78,17 @@ ServerUrl ResolveLink(TextView base, TextView document, TextView reference,
 
 // Parses the page `name` (folder-relative), resolves its links and looks
 // up the files they name.
-// Whether `charset` names the code page that pages are read in by default.
-bool IsCodePageName(TextView charset) {
-  for (TextView name : {u"shift_jis", u"shift-jis", u"sjis", u"x-sjis", u"windows-31j", u"cp932",
-                        u"ms932", u"ms_kanji", u"csshiftjis", u"cswindows31j", u"x-ms-cp932"}) {
-    if (EqualsIgnoringAsciiCase(charset, name)) return true;
-  }
-  return false;
-}
-
 // A page read in the code page that declares another character set
 // ("utf-8" in small letters, "EUC-JP") is shown by a browser in that one:
 // its links, `links` as the code page gave them, are read again so.
 void ReadAsDeclared(const PageText& page, const Text& path, PageLinks& links, PageLinksRoom* room) {
-  if (page.decoding != PageDecoding::kCodePage || !links.declaredCharset ||
-      IsCodePageName(*links.declaredCharset)) {
+  if (page.decoding != PageDecoding::kCodePage || !links.declaredCharset) return;
+  const Text family = CharsetFamily(*links.declaredCharset);
+  if (family == u"Shift_JIS") return;
+  // ASCII reads the same in every set but those that shift by escapes.
+  if (links.onlyAscii && !family.starts_with(u"iso-2022") && !family.starts_with(u"csiso2022")) {
     return;
   }
-  // ASCII reads the same in every set but those that shift by escapes.
-  const TextView declared = *links.declaredCharset;
-  auto startsWith = [&](TextView prefix) {
-    return declared.size() >= prefix.size() &&
-           EqualsIgnoringAsciiCase(declared.substr(0, prefix.size()), prefix);
-  };
-  if (links.onlyAscii && !startsWith(u"iso-2022") && !startsWith(u"csiso2022")) return;
   std::optional<Text> text;
   try {
     text = DecodeInCharset(ReadWholeFile(path), *links.declaredCharset);

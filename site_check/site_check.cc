@@ -280,11 +280,9 @@ class SiteRun : public LinkObserver {
     // Unreferenced files and unlinked pages, folder by folder on every
     // thread, then in the folders' order.
     const std::unordered_set<std::uint64_t> throughLinks = UsedThroughFileLinks(tree);
-    auto used = [&](const WalkedFolder& folder, const Text& path, TextView name) {
-      if (linked_.Has(path)) return true;
-      if (!throughLinks.empty() && throughLinks.count(LinkedPaths::Key(path))) return true;
-      return std::any_of(folder.otherPaths.begin(), folder.otherPaths.end(),
-                         [&](const Text& other) { return linked_.Has(other + Text(name)); });
+    auto used = [&](const WalkedFolder& folder, const Text& path, const Text& name) {
+      if (LinkedByAnyPath(folder, path, name)) return true;
+      return !throughLinks.empty() && throughLinks.count(LinkedPaths::Key(path));
     };
     std::vector<std::vector<Text>> unreferenced(tree.order.size()), unlinked(tree.order.size());
     ForEachOnThreads(tree.order.size(), threads_, [&](std::size_t i) {
@@ -312,6 +310,14 @@ class SiteRun : public LinkObserver {
  private:
   friend class FolderCheck;
 
+  // Whether a page links `name` of `folder` (at `path`) by that path or by
+  // one of the folder's other paths.
+  bool LinkedByAnyPath(const WalkedFolder& folder, const Text& path, const Text& name) const {
+    return linked_.Has(path) ||
+           std::any_of(folder.otherPaths.begin(), folder.otherPaths.end(),
+                       [&](const Text& other) { return linked_.Has(other + name); });
+  }
+
   // The files that symbolic links of the site lead to, where a page links
   // the link: "banner.gif" that leads to "img/logo.gif" uses it.
   // By their LinkedPaths keys.
@@ -324,9 +330,7 @@ class SiteRun : public LinkObserver {
     for (const WalkedFolder& folder : tree.folders) {
       for (const Text& name : folder.linkedFiles) {
         const Text path = folder.path + name;
-        bool linked = linked_.Has(path);
-        for (const Text& other : folder.otherPaths) linked = linked || linked_.Has(other + name);
-        if (!linked) continue;
+        if (!LinkedByAnyPath(folder, path, name)) continue;
         const Text target = ResolvedPath(SystemPathUnder(options_.top, path));
         const std::size_t slash = target.rfind(PathSeparator());
         if (slash == Text::npos) continue;
