@@ -89,9 +89,12 @@ void ReadAsDeclared(const PageText& page, const Text& path, PageLinks& links, Pa
   if (links.onlyAscii && !family.starts_with(u"iso-2022") && !family.starts_with(u"csiso2022")) {
     return;
   }
+  // A page that declares UTF-16 and holds no byte-order mark is no UTF-16:
+  // browsers take it as UTF-8.
+  const TextView set = family == u"UTF-16" ? TextView(u"utf-8") : TextView(*links.declaredCharset);
   std::optional<Text> text;
   try {
-    text = DecodeInCharset(ReadWholeFile(path), *links.declaredCharset);
+    text = DecodeInCharset(ReadWholeFile(path), set);
   } catch (const PlatformError&) {
     return;  // gone since: the reading there was stays
   }

@@ -351,11 +351,16 @@ TEST(FileUsesTest, LinksThatLeaveTheTopAndComeBackOnTheDisk) {
 // A page that declares a character set other than the code page's is read
 // in it, as a browser shows it: its Japanese names are the files'.
 TEST(FileUsesTest, APageReadInTheSetItDeclares) {
-  TempFolder site;
-  site.Write("img/写真.jpg", "JPG");
-  site.Write("index.html", "<meta charset=\"utf-8\">\n<img src=\"img/\xE5\x86\x99\xE7\x9C\x9F.jpg\">");
-  EXPECT_EQ(FindFileUses(site.text(), {u"index.html"}, {u"img/写真.jpg"}),
-            (std::vector<FileUse>{{u"img/写真.jpg", u"index.html", 2}}));
+  // "utf-16" without a byte-order mark is read as UTF-8, as browsers do.
+  for (const char* charset : {"utf-8", "utf-16"}) {
+    TempFolder site;
+    site.Write("img/写真.jpg", "JPG");
+    site.Write("index.html", std::string("<meta charset=\"") + charset +
+                                 "\">\n<img src=\"img/\xE5\x86\x99\xE7\x9C\x9F.jpg\">");
+    EXPECT_EQ(FindFileUses(site.text(), {u"index.html"}, {u"img/写真.jpg"}),
+              (std::vector<FileUse>{{u"img/写真.jpg", u"index.html", 2}}))
+        << charset;
+  }
 }
 
 TEST(FileUsesTest, APageReadInTheJapaneseSetItDeclaresPosix) {
