@@ -84,6 +84,19 @@ TEST(ReadPageLinks, EverySpellingQuotingAndUrlAttribute) {
   EXPECT_FALSE(links.declaredCharset);
 }
 
+// Inline SVG names its pictures and its sprite sheets' symbols in the older
+// xlink:href as much as in href.
+TEST(ReadPageLinks, SvgLinksInEitherSpelling) {
+  const PageLinks links = Read(
+      "<svg><use xlink:href=\"img/icons.svg#home\"></use>\n"
+      "<image XLINK:HREF='img/map.png' width=\"10\"/><use href=\"#local\"/></svg>");
+  EXPECT_EQ(Rows(links), (std::vector<std::string>{
+                             "1 xlink:href [xlink:href=\"] img/icons.svg#home",
+                             "2 xlink:href [XLINK:HREF='] img/map.png",
+                             "2 href [href=\"] #local read",
+                         }));
+}
+
 TEST(ReadPageLinks, TheSwapNameTheCheckTakesIsRead) {
   // The check takes the first apostrophe-quoted text after the first comma:
   // here the empty one, so the picture is not read.

@@ -300,6 +300,8 @@ TEST(FileUsesTest, LinksAsTheDiskServesThem) {
        "\na { background: url(../img/bg.gif) }", {{u"img/bg.gif", u"css/site.css", 2}}},
       {"<style>@import \"Css/Site.css\";</style>", "css/site.css",
        "a { background: url(../img/bg.gif) }", {{u"img/bg.gif", u"css/site.css", 1}}},
+      {"<svg><use xlink:href=\"img/logo.gif#a\"/></svg>", nullptr, nullptr,
+       {{u"img/logo.gif", u"p.htm", 1}}},
       {"<link rel=stylesheet href=\".assets/s.css\">", ".assets/s.css",
        "a { background: url(../img/bg.gif) }", {{u"img/bg.gif", u".assets/s.css", 1}}},
   };

@@ -109,7 +109,7 @@ std::vector<Text> SplitList(TextView value) {
 bool IsLinkAttribute(std::string_view n) {
   return n == "href" || n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
          n == "poster" || n == "action" || n == "data" || n == "codebase" || n == "srcset" ||
-         n == "archive" || n == "onmouseover" || n == "onmouseout";
+         n == "archive" || n == "onmouseover" || n == "onmouseout" || n == "xlink:href";
 }
 
 void Add(PageLinks& page, int line, Text value, const Text& attribute, const Text& written,
@@ -172,7 +172,8 @@ bool IsReadAttribute(std::string_view n) {
     case 6: return n == "usemap" || n == "poster" || n == "action" || n == "srcset";
     case 7: return n == "archive" || n == "charset" || n == "content";
     case 8: return n == "longdesc" || n == "codebase";
-    case 10: return n == "background" || n == "http-equiv" || n == "onmouseout";
+    case 10:
+      return n == "background" || n == "http-equiv" || n == "onmouseout" || n == "xlink:href";
     case 11: return n == "onmouseover";
     default: return false;
   }
@@ -231,7 +232,7 @@ void TakeStartTag(std::string_view tag, std::span<TagAttribute> attributes, Page
           sheetLink ? LinkSource::kStyleSheetLink : LinkSource::kAttribute);
     } else if (n == "src" || n == "background" || n == "longdesc" || n == "usemap" ||
                n == "poster" || n == "action" || (n == "data" && object) ||
-               (n == "codebase" && object)) {
+               (n == "codebase" && object) || n == "xlink:href") {
       Add(page, a.line, std::move(a.value), name, a.written, LinkSource::kAttribute);
     } else if (n == "srcset") {
       for (Text& url : SrcsetUrls(a.value)) {

@@ -1,5 +1,6 @@
 // The attributes that hold links, and the forms their values take: plain
-// URLs in href, src, background and the like, the candidates of a srcset,
+// URLs in href, src, background and the like (SVG's xlink:href too), the
+// candidates of a srcset,
 // the codebase and archive of an object, the movie <param>, the target of a
 // meta refresh, the pictures named in onmouseover / onmouseout swaps, and
 // url() in style attributes. Also what says how to read the others: the
