@@ -311,8 +311,16 @@ class ResolvedFiles {
   // `folded` in lower case) leads to.
   template <typename Use>
   void ForEachAt(TextView path, TextView folded, Use use) {
-    if (byResolved_.empty() || !names_.contains(NameOf(folded))) return;
-    UseEach(Resolved(path), use);
+    if (byResolved_.empty()) return;
+    if (names_.contains(NameOf(folded))) {
+      UseEach(Resolved(path), use);
+    } else if (NameOf(folded).find(u'~') != TextView::npos) {
+      // Windows' short 8.3 alias ("LONGNA~1.GIF") opens the file of another
+      // name; the system's own spelling of the whole path gives that name.
+      const Text system = top_ + PathSeparator() + ToSystemSeparators(path);
+      const Text whole = ResolvedPath(system);
+      if (!whole.empty()) UseEach(LowerCaseText(whole), use);
+    }
   }
 
   // Calls `use` with each selected file that the file at `path`, when it is
