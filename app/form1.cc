@@ -670,15 +670,19 @@ void TForm1::DeleteSelectedFiles() {
   // Names without their folder would be taken from the root of the disk.
   if (TargetFolder.empty()) return;
   std::vector<ListItem> entries = ListBox3->ItemsWithSelection();
-  const std::vector<Text> folders = SelectedFolderNames(TargetFolder, entries);
-  if (!folders.empty()) {
-    ShowErrorBox(ToQString(FoldersLeftOutMessage(folders)));
+  auto leaveOut = [&](const std::vector<Text>& names, const Text& message) {
+    if (names.empty()) return;
+    ShowErrorBox(ToQString(message));
     for (ListItem& entry : entries) {
-      if (entry.selected && std::find(folders.begin(), folders.end(), entry.name) != folders.end()) {
+      if (entry.selected && std::find(names.begin(), names.end(), entry.name) != names.end()) {
         entry.selected = false;
       }
     }
-  }
+  };
+  const std::vector<Text> folders = SelectedFolderNames(TargetFolder, entries);
+  leaveOut(folders, FoldersLeftOutMessage(folders));
+  const std::vector<Text> misread = SelectedNamesOfAnotherEntry(entries);
+  leaveOut(misread, AnotherEntryNamesMessage(misread));
   if (!MaySendSelectedFiles(entries)) return;
   hlc::DeleteSelectedFiles(TargetFolder, entries, *recycleBin_);
 }

@@ -1,7 +1,13 @@
 // What reaches Form1 from outside its own controls: a folder named on the
 // command line or dropped on the window, and ④ on a listed name that has
-// become a folder since ③ listed it.
+// become a folder since ③ listed it, or that a path cannot spell.
 #include <filesystem>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "platform/wide_text.h"
+#endif
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -49,6 +55,48 @@ void WriteSites(const TempFolder& top) {
   top.Write("other/spare.png", "x");
   top.MakeFolder("other/deeper");
 }
+
+// A file of `folder` written under `name` as it is spelt, and removed with
+// this object: on Windows through a path that starts with "\\?\", which
+// keeps the trailing "." or " " that an ordinary path drops (the folder's
+// own removal could not take the file then).
+class SpeltFile {
+ public:
+  SpeltFile(const TempFolder& folder, std::string_view name, std::string_view bytes);
+  ~SpeltFile();
+  SpeltFile(const SpeltFile&) = delete;
+  SpeltFile& operator=(const SpeltFile&) = delete;
+
+  bool written() const { return written_; }
+
+ private:
+  Text path_;
+  bool written_ = false;
+};
+
+#if defined(_WIN32)
+SpeltFile::SpeltFile(const TempFolder& folder, std::string_view name, std::string_view bytes)
+    : path_(u"\\\\?\\" + folder.Join(name)) {
+  HANDLE file = CreateFileW(WideChars(path_), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD wrote = 0;
+  written_ = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+  CloseHandle(file);
+  if (!written_) DeleteFileW(WideChars(path_));
+}
+
+SpeltFile::~SpeltFile() {
+  if (written_) DeleteFileW(WideChars(path_));
+}
+#else
+SpeltFile::SpeltFile(const TempFolder& folder, std::string_view name, std::string_view bytes)
+    : path_(folder.Join(name)), written_(true) {
+  folder.Write(name, bytes);
+}
+
+SpeltFile::~SpeltFile() = default;
+#endif
 
 class OutsideFolderTest : public QObject {
   Q_OBJECT
@@ -178,6 +226,37 @@ class OutsideFolderTest : public QObject {
     // The list keeps its entries and its selection.
     QCOMPARE(SelectedRows(*form.ListBox3), QList<int>({0, 1, 2}));
     QVERIFY(fs::exists(site.path() / "b.png/keep.txt"));
+  }
+
+  // Windows opens the listed "a.gif." as "a.gif", which the page shows: the
+  // shell would move that file and leave the listed one. Elsewhere the name
+  // is the file's own and goes as it is.
+  void aNameThatAPathCannotSpellIsNeverHandedOn() {
+    TempFolder site;
+    site.Write("index.htm", "<img src=\"a.gif\">");
+    site.Write("a.gif", "used");
+    site.Write("b.png", "x");
+    const SpeltFile unused(site, "a.gif.", "unused");
+    if (!unused.written()) QSKIP("no name that ends in a dot here");
+    RecordingBin bin;
+    WindowOnFolder window(site, &bin);
+    TForm1& form = *window.form;
+    form.BitBtn5->click();
+    form.BitBtn1->click();
+    QCOMPARE(Rows(*form.ListBox3), QStringList({"a.gif.", "b.png"}));
+
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+
+#if defined(_WIN32)
+    QCOMPARE(window.errors.messages,
+             QStringList({"「a.gif.」は「.」か空白で終わる名前なので、"
+                          "Windows では別のファイルを指します。ごみ箱に移動しません。"}));
+    QCOMPARE(bin.requests, std::vector<std::vector<Text>>({{site.Join("b.png")}}));
+#else
+    QVERIFY(window.errors.messages.isEmpty());
+    QCOMPARE(bin.requests,
+             std::vector<std::vector<Text>>({{site.Join("a.gif."), site.Join("b.png")}}));
+#endif
   }
 
   void severalFoldersAreNamedInOneMessage() {

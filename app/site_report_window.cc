@@ -577,14 +577,18 @@ void SiteReportWindow::TrashChecked() {
   }
   std::vector<ListItem> entries;
   for (const Text& file : checked) entries.push_back({SystemSpelling(file), true});
-  const std::vector<Text> folders = SelectedFolderNames(report_->top, entries);
-  if (!folders.empty()) {
-    ShowErrorBox(ToQString(FoldersLeftOutMessage(folders)));
+  auto leaveOut = [&](const std::vector<Text>& names, const Text& message) {
+    if (names.empty()) return;
+    ShowErrorBox(ToQString(message));
     std::erase_if(entries, [&](const ListItem& entry) {
-      return std::find(folders.begin(), folders.end(), entry.name) != folders.end();
+      return std::find(names.begin(), names.end(), entry.name) != names.end();
     });
-    if (entries.empty()) return;
-  }
+  };
+  const std::vector<Text> folders = SelectedFolderNames(report_->top, entries);
+  leaveOut(folders, FoldersLeftOutMessage(folders));
+  const std::vector<Text> misread = SelectedNamesOfAnotherEntry(entries);
+  leaveOut(misread, AnotherEntryNamesMessage(misread));
+  if (entries.empty()) return;
   const std::shared_ptr<const SiteReport> asked = report_;
   // The questions run the window's events: the report they were about must
   // still be the one shown.

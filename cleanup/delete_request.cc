@@ -47,6 +47,25 @@ std::vector<Text> SelectedFolderNames(const Text& targetFolder,
   return folders;
 }
 
+std::vector<Text> SelectedNamesOfAnotherEntry(const std::vector<ListEntry>& entries) {
+  std::vector<Text> names;
+  for (const ListEntry& entry : entries) {
+    if (entry.selected && PathNamesAnotherEntry(entry.name)) names.push_back(entry.name);
+  }
+  return names;
+}
+
+Text AnotherEntryNamesMessage(const std::vector<Text>& names) {
+  const Text why = TextFromUtf8("Windows では別のファイルを指します。ごみ箱に移動しません。");
+  if (names.size() == 1) {
+    return TextFromUtf8("「") + ShownName(names.front()) +
+           TextFromUtf8("」は「.」か空白で終わる名前なので、") + why;
+  }
+  Text message = TextFromUtf8("次の名前は「.」か空白で終わるので、") + why + u"\n";
+  for (const Text& name : names) message += u"\n" + ShownName(name);
+  return message;
+}
+
 void DeleteSelectedFiles(const Text& targetFolder, const std::vector<ListEntry>& entries,
                          RecycleBin& bin) {
   if (entries.empty()) return;

@@ -27,6 +27,14 @@ std::vector<Text> SplitPathList(TextView pathList);
 std::vector<Text> SelectedFolderNames(const Text& targetFolder,
                                       const std::vector<ListEntry>& entries);
 
+/// The names of the selected entries whose path would name another entry
+/// (PathNamesAnotherEntry): the bin would take that one, which may well be
+/// a file that the pages use, and leave the listed one.
+std::vector<Text> SelectedNamesOfAnotherEntry(const std::vector<ListEntry>& entries);
+
+/// The message that names such entries, left out of the request.
+Text AnotherEntryNamesMessage(const std::vector<Text>& names);
+
 /// Hands the path list of the selected entries to `bin` in one request, also
 /// when none is selected; with no entries at all `bin` is not called.
 void DeleteSelectedFiles(const Text& targetFolder, const std::vector<ListEntry>& entries,

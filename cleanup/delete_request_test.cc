@@ -100,5 +100,20 @@ TEST(DeleteRequestTest, SelectedFolderNamesAreTheSelectedEntriesThatAreFoldersNo
   EXPECT_EQ(folders, (std::vector<Text>{T("was-a-file.png"), T("写真.jpg")}));
 }
 
+TEST(DeleteRequestTest, NamesThatAPathCannotSpellAreTheSelectedOnesOnWindows) {
+  const std::vector<Text> names = SelectedNamesOfAnotherEntry({{T("a.gif."), true},
+                                                               {T("b.gif"), true},
+                                                               {T("c.gif "), false},
+                                                               {T("old.\\d.gif"), true}});
+#if defined(_WIN32)
+  EXPECT_EQ(names, (std::vector<Text>{T("a.gif."), T("old.\\d.gif")}));
+#else
+  EXPECT_TRUE(names.empty());
+#endif
+  EXPECT_EQ(AnotherEntryNamesMessage({T("a.gif."), T("写真.jpg ")}),
+            T("次の名前は「.」か空白で終わるので、Windows では別のファイルを指します。"
+              "ごみ箱に移動しません。\n\na.gif.\n写真.jpg "));
+}
+
 }  // namespace
 }  // namespace hlc

@@ -259,6 +259,8 @@ bool EntryIsPresent(const Text& path) {
   return false;
 }
 
+bool PathNamesAnotherEntry(TextView) { return false; }
+
 bool IsSymbolicLink(const Text& path) {
   struct stat info;
   return StatPath(path, info, /*followLinks=*/false) == Query::kFound && S_ISLNK(info.st_mode);

@@ -121,6 +121,16 @@ bool EntryIsPresent(const Text& path) {
   return !IsNotFound(code) && code != ERROR_BAD_NETPATH;
 }
 
+bool PathNamesAnotherEntry(TextView relative) {
+  for (std::size_t end = 0; end <= relative.size(); ++end) {
+    const bool levelEnds = end == relative.size() || relative[end] == u'\\' || relative[end] == u'/';
+    if (levelEnds && end > 0 && (relative[end - 1] == u'.' || relative[end - 1] == u' ')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IsSymbolicLink(const Text& path) {
   if (HoldsNul(path)) return false;
   const DWORD attributes = GetFileAttributesW(WideChars(path));

@@ -50,6 +50,13 @@ bool EntryIsPresent(const Text& path);
 /// reparse point, a junction too), whether or not it leads anywhere.
 bool IsSymbolicLink(const Text& path);
 
+/// True when a path spelt with `relative` (names joined by the system's
+/// separator) would name another entry than the listed one: Windows drops
+/// the "." and " " that end a level of a path, so the listed "a.gif." is
+/// opened, and handed to the shell, as "a.gif". Never on POSIX, whose
+/// paths keep every byte of a name.
+bool PathNamesAnotherEntry(TextView relative);
+
 /// The largest file that ReadWholeFile reads: 128 MiB. A hand-made site's
 /// largest pages are a few megabytes, and the largest one-page documents
 /// (a whole standard, a long generated report) a few tens of megabytes; a

@@ -152,6 +152,24 @@ TEST(TrimSystemMessageTest, TrailingBlanksControlsAndFullStops) {
   EXPECT_EQ(TrimSystemMessage(u"..."), u"");
 }
 
+TEST(PathNamesAnotherEntryTest, ALevelEndingInADotOrABlankOnWindows) {
+  const struct {
+    TextView relative;
+    bool onWindows;
+  } cases[] = {
+      {u"a.gif", false},           {u"a.gif.", true},   {u"a.gif ", true},
+      {u"a.gif..", true},          {u"old.\\a.gif", true}, {u"old /a.gif", true},
+      {u"img\\.hidden.gif", false}, {u".gif", false},    {u"a b.gif", false},
+  };
+  for (const auto& c : cases) {
+#if defined(_WIN32)
+    EXPECT_EQ(PathNamesAnotherEntry(c.relative), c.onWindows) << Utf8FromText(Text(c.relative));
+#else
+    EXPECT_FALSE(PathNamesAnotherEntry(c.relative)) << Utf8FromText(Text(c.relative));
+#endif
+  }
+}
+
 TEST(AbsolutePathTestPosix, ResolvesByTextAlone) {
   EXPECT_EQ(AbsolutePath(u"/a/./b/../c//d"), u"/a/c/d");
   EXPECT_EQ(AbsolutePath(u"/../.."), u"/");
