@@ -40,16 +40,55 @@ VIAddVersionKey /LANG=1041 "LegalCopyright" "Copyright (C) 2026 the htmllinkchec
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
+!include "FileFunc.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\htmllinkcheck.exe"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README-ja.txt"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
+
+; The folder takes the program only when it is new or empty, or holds this
+; program already: the files go in under fixed names (Qt6Core.dll,
+; README-ja.txt, ...) and the uninstaller deletes them by those names, so a
+; folder the user typed in that holds other files (another program's DLLs,
+; the user's own) would have them overwritten, then deleted. Sets $R0 to 1
+; when the folder may be used, else to 0.
+Function InstallFolderIsFree
+  StrCpy $R0 1
+  ${DirState} "$INSTDIR" $R1
+  ${If} $R1 == 1
+  ${AndIfNot} ${FileExists} "$INSTDIR\htmllinkcheck.exe"
+    StrCpy $R0 0
+  ${EndIf}
+FunctionEnd
+
+!define FOLDER_IN_USE "$INSTDIR にはほかのファイルがあります。新しいフォルダーか空のフォルダーを選んでください。"
+
+Function DirectoryLeave
+  Call InstallFolderIsFree
+  ${If} $R0 == 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${FOLDER_IN_USE}"
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; /S /D=FOLDER shows no page: the same test, and the setup ends with exit
+; code 2 and nothing installed.
+Function .onInit
+  ${If} ${Silent}
+    Call InstallFolderIsFree
+    ${If} $R0 == 0
+      SetErrorLevel 2
+      Abort
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
 
 Section "install"
   ; An earlier installation goes first, by its own uninstaller, run in its

@@ -227,6 +227,23 @@ registry() {
     sed -n "s/^ *$1 *REG_[A-Z]* *//p"
 }
 
+# A folder typed in that holds another program's files under the names that
+# the package has: the setup refuses it and leaves every file as it was (the
+# uninstaller would delete them by those names).
+other="$work/other-program"
+mkdir -p "$other/platforms"
+echo "another program" >"$other/other.exe"
+echo "another program's Qt" >"$other/Qt6Core.dll"
+echo "another program's plugin" >"$other/platforms/qwindows.dll"
+(cd "$other" && find . -type f | sort | xargs sha256sum) >"$work/other-before"
+status=0
+timeout 300 wine "$setup" /S "/D=$(winepath -w "$other")" || status=$?
+((status != 0)) || fail "the setup program installed into a folder that holds other files"
+diff -u --label before --label after "$work/other-before" \
+  <(cd "$other" && find . -type f | sort | xargs sha256sum) ||
+  fail "the setup program changed a folder that holds other files"
+[[ -z "$(registry DisplayName)" ]] || fail "the refused setup made an entry in \"Apps\""
+
 timeout 300 wine "$setup" /S || fail "the setup program failed"
 local_appdata="$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")"
 program="${local_appdata%/}/Programs/htmllinkcheck"
