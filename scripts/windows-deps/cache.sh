@@ -62,7 +62,15 @@ windows_deps_build() {
   mkdir -p "$stage"
   start=$SECONDS
   echo "Building $what into $prefix (once; later runs reuse it)" >&2
-  ("$build_function" "$work" "$stage") || status=$?
+  # Not as `(...) || status=$?`: bash ignores errexit in everything that runs
+  # on the left of ||, even where it is set again, so a failed step of the
+  # function would be passed over and the result kept as complete. (For the
+  # same reason the scripts call windows_deps_build as a command of its own,
+  # not in an if or beside || or &&.)
+  set +e
+  (set -e; "$build_function" "$work" "$stage")
+  status=$?
+  set -e
   if ((status == 0)); then
     touch "$stage/.complete"
     rm -rf "$prefix"
