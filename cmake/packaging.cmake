@@ -75,6 +75,13 @@ foreach(file IN LISTS hlc_compressed)
   list(APPEND hlc_gzipped ${hlc_packaging}/${file}.gz)
 endforeach()
 add_custom_target(packaging_documents ALL DEPENDS ${hlc_gzipped})
+if(HTMLLINKCHECK_BUILD_TESTS)
+  # The runner's manual page keeps up with its --help.
+  add_test(NAME cli_manual_page_options
+           COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/man/names_every_option.sh
+                   $<TARGET_FILE:htmllinkcheck-cli>
+                   ${PROJECT_SOURCE_DIR}/packaging/man/htmllinkcheck-cli.1.in)
+endif()
 install(FILES ${hlc_packaging}/htmllinkcheck.1.gz ${hlc_packaging}/htmllinkcheck-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${hlc_packaging}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
