@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The build scripts' own failure paths, in a few seconds: a cross-built
+# The helper scripts' own failure paths, in a few seconds: a cross-built
 # dependency whose build fails in any step is not kept as complete (later
-# runs would take it from the cache for good).
+# runs would take it from the cache for good), and scripts/screenshot leaves
+# alone a folder at the place of its copy of the sample site that it did not
+# make (a checkout in /tmp/htmllinkcheck).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
@@ -34,3 +36,20 @@ HLC_ROOT="$root" MODE=good PREFIX="$prefix" bash "$work/deps.sh" >/dev/null 2>"$
 [[ -f "$prefix/.complete" && -f "$prefix/bin/result" ]] ||
   { echo "10-build-scripts: a good build was not kept" >&2; exit 1; }
 echo "10-build-scripts: a failed build step is a failure; a good build is kept."
+
+# A folder there already, with a file of its own: the screenshot script
+# ends with a failure and leaves it as it was, also when its virtual
+# display (here an xvfb-run that fails at once) does not come up.
+mkdir -p "$work/tmp/htmllinkcheck/site" "$work/bin"
+echo "work of my own" >"$work/tmp/htmllinkcheck/notes.txt"
+printf '#!/bin/sh\nexit 1\n' >"$work/bin/xvfb-run"
+chmod +x "$work/bin/xvfb-run"
+status=0
+PATH="$work/bin:$PATH" TMPDIR="$work/tmp" timeout 60 bash "$root/scripts/screenshot" \
+  /bin/true >"$work/log" 2>&1 || status=$?
+if ((status == 0)) || [[ ! -f "$work/tmp/htmllinkcheck/notes.txt" ]]; then
+  cat "$work/log" >&2
+  echo "10-build-scripts: scripts/screenshot removed a folder it had not made" >&2
+  exit 1
+fi
+echo "10-build-scripts: scripts/screenshot leaves a folder it did not make alone."
