@@ -111,7 +111,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The Japanese captions need a Japanese font (any, found through
-# fontconfig), and Qt's own buttons and boxes its Japanese texts.
+# fontconfig), and Qt's own buttons and boxes its Japanese texts. Qt opens
+# files and addresses with the desktop's default program (a double-click on
+# an entry, ヘルプ > 使い方) through xdg-open: without it nothing opens, and
+# Qt says so only on standard error.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-ipafont-gothic | fonts-japanese-gothic, qt6-translations-l10n")
+    "fonts-ipafont-gothic | fonts-japanese-gothic, qt6-translations-l10n, xdg-utils")
 include(CPack)

@@ -103,6 +103,13 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libqt6widgets6 libxml2 libicu libglib2.0-0 libc6; do
   [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
 done
+# What the window needs at run time beside the libraries: a Japanese font,
+# Qt's Japanese texts, and xdg-open, through which Qt opens a double-clicked
+# entry and the read-me (without it nothing opens, and nothing says so).
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+for package in fonts-ipafont-gothic qt6-translations-l10n xdg-utils; do
+  [[ "$recommends" == *"$package"* ]] || fail "the package does not recommend $package: $recommends"
+done
 lintian_status=0
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
