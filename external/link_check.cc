@@ -407,7 +407,7 @@ class Checker {
         r.status = LinkStatus::kMoved;
         r.detail = u"移転しました: " + r.newAddress;
       }
-      if (status == LinkStatus::kOk && !job.anchors[i].empty()) {
+      if (status == LinkStatus::kOk && html_ && !job.anchors[i].empty()) {
         if (!PageHasAnchor(job.body, charset_, job.anchors[i])) {
           r.status = LinkStatus::kFragmentMissing;
           r.detail = u"ページに #" + Utf(job.anchors[i]) + u" がありません";
@@ -426,9 +426,13 @@ class Checker {
       location = redirect;
     }
     charset_.clear();
+    html_ = true;  // a page that names no type is looked at as HTML
     if (const char* type = nullptr;
         curl_easy_getinfo(job.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
       const std::string_view t(type);
+      // Only a page has anchors: the #fragment of a PDF, a picture or a
+      // video (#page=3, #t=10) is for the program that shows it.
+      html_ = StartsWithNoCase(t, "text/html") || StartsWithNoCase(t, "application/xhtml+xml");
       if (const auto at = t.find("charset="); at != std::string_view::npos) {
         charset_ = Trimmed(std::string(t.substr(at + 8)));
         std::erase(charset_, '"');
@@ -541,6 +545,7 @@ class Checker {
   curl_slist* resolve_ = nullptr;
   std::string userAgent_;
   std::string charset_;
+  bool html_ = true;  // the answer is a page, with anchors to look for
   Text stoppedBy_;  // why the check ended before its time
   std::size_t settled_ = 0;
   std::vector<std::unique_ptr<Job>> jobs_;

@@ -72,6 +72,9 @@ class Site {
       return {200, {{"Content-Type", "text/html; charset=utf-8"}},
               "<html><body><h1 id=\"here\">x</h1><a name=\"日本\">y</a></body></html>"};
     }
+    if (p == "/guide.pdf") {  // its #page=3 is the viewer's, not an anchor
+      return {200, {{"Content-Type", "application/pdf"}}, "%PDF-1.4\n%%EOF\n"};
+    }
     return {404, {}, ""};
   }
 
@@ -105,6 +108,7 @@ TEST(ExternalLinkCheckTest, EachKindOfAnswer) {
       {"/page#here", LinkStatus::kOk, 200, "", ""},
       {"/page#%E6%97%A5%E6%9C%AC", LinkStatus::kOk, 200, "", ""},
       {"/page#there", LinkStatus::kFragmentMissing, 200, "#there", ""},
+      {"/guide.pdf#page=3", LinkStatus::kOk, 200, "", ""},
       {"mailto:someone@example.org", LinkStatus::kNotFetched, 0, "", ""},
   };
   std::vector<Text> targets;
