@@ -109,6 +109,7 @@ TEST(ExternalLinkCheckTest, EachKindOfAnswer) {
       {"/page#%E6%97%A5%E6%9C%AC", LinkStatus::kOk, 200, "", ""},
       {"/page#there", LinkStatus::kFragmentMissing, 200, "#there", ""},
       {"/guide.pdf#page=3", LinkStatus::kOk, 200, "", ""},
+      {"/page#Top", LinkStatus::kOk, 200, "", ""},  // a browser's top of any page
       {"mailto:someone@example.org", LinkStatus::kNotFetched, 0, "", ""},
   };
   std::vector<Text> targets;

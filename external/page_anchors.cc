@@ -28,9 +28,20 @@ bool Holds(xmlNode* node, std::string_view anchor) {
   return false;
 }
 
+bool IsTop(std::string_view anchor) {
+  if (anchor.size() != 3) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if ((anchor[i] | 0x20) != "top"[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PageHasAnchor(std::string_view bytes, std::string_view charset, std::string_view anchor) {
+  // "#top" is the top of any page, in any case of its letters: a browser
+  // goes there when no element has that name.
+  if (IsTop(anchor)) return true;
   if (bytes.size() > INT_MAX) return false;
   const std::string encoding(charset);
   htmlDocPtr doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,

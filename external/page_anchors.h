@@ -8,8 +8,9 @@
 namespace hlc::external {
 
 /// Whether the HTML page `bytes` has an element whose id, or an a element
-/// whose name, is `anchor` (UTF-8, already percent-decoded). `charset` is
-/// the one the server named, empty when none.
+/// whose name, is `anchor` (UTF-8, already percent-decoded), or `anchor` is
+/// "top" (the top of any page). `charset` is the one the server named,
+/// empty when none.
 bool PageHasAnchor(std::string_view bytes, std::string_view charset, std::string_view anchor);
 
 }  // namespace hlc::external
