@@ -349,6 +349,11 @@ class Checker {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &job);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job.error);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A request that ends while its host name is still being looked up
+    // leaves the lookup to finish on its own thread: otherwise curl waits
+    // for it, and a resolver that does not answer holds up every request,
+    // the time-outs and the cancel button for as long as it takes.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings_.requestTimeoutMs);
