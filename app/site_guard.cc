@@ -184,8 +184,9 @@ Reading ReadFolderSite(const Text& folder, const std::vector<Text>& selected,
   // or did not go there (a folder the walk takes for another's).
   std::vector<Text> pages, errors;
   try {
-    for (const Text& page : ListFolderFiles(folder, u"*.htm?")) {
-      pages.push_back(InFolder(below, page));
+    const FolderContents contents = ListFolderContents(folder, {u"*.htm?"});
+    for (const std::vector<Text>* names : {&contents.files[0], &contents.hiddenFiles[0]}) {
+      for (const Text& page : *names) pages.push_back(InFolder(below, page));
     }
   } catch (const PlatformError& error) {
     errors.push_back(error.message());

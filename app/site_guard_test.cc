@@ -406,6 +406,29 @@ class SiteGuardTest : public QObject {
     QVERIFY(w.window->errors.messages.isEmpty());
   }
 
+  // A hidden page is a page all the same, which a browser opens and a
+  // server serves: its uses are named, in the site and in the folder itself.
+  void aHiddenPageIsReadAndNamed() {
+    World w({{"site/index.html", "<p>top</p>\n"},
+             {"site/.draft.html", "<img src=\"img/a.gif\">\n"},
+             {"site/img/.list.html", "<p>list</p>\n<img src=\"b.gif\">\n"},
+             {"site/img/a.gif", "GIF a"},
+             {"site/img/b.gif", "GIF b"},
+             {"site/img/c.gif", "GIF c"}},
+            "site/img");
+    HideFile(w.root.path() / "site/.draft.html");
+    HideFile(w.root.path() / "site/img/.list.html");
+    QCOMPARE(SelectedRows(*w.form().ListBox3), QList<int>({0, 1, 2}));
+    QTest::mouseClick(w.form().SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w.window->usedFiles.questions.size(), std::size_t{1});
+    QCOMPARE(Q(w.window->usedFiles.questions[0]),
+             Q(kUsed + Text(u"img/a.gif  (.draft.html 1 行目)\n"
+                            u"img/b.gif  (img/.list.html 2 行目)\n") +
+               kAsk));
+    QVERIFY(w.bin.requests.empty());
+    for (const char* name : {"a.gif", "b.gif", "c.gif"}) QVERIFY2(w.InPlace(name), name);
+  }
+
   // In a folder inside a hidden one, the site is still the one above it:
   // its top page's use of a file there is found.
   void filesInsideAHiddenFolderAreLookedForAboveIt() {

@@ -26,7 +26,7 @@
 namespace hlc {
 namespace {
 
-enum class EntryKind { kFile, kFolder, kHiddenFolder, kOther };
+enum class EntryKind { kFile, kFolder, kHiddenFile, kHiddenFolder, kOther };
 
 struct FolderEntry {
   Text name;
@@ -52,9 +52,9 @@ std::vector<FolderEntry> ReadFolder(const Text& folder) {
                    (entry->d_name[1] == '.' && entry->d_name[2] == '\0'))) {
       continue;  // "." and ".."
     }
-    // Of the hidden entries, only the folders are counted.
-    if (hidden && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
-        entry->d_type != DT_UNKNOWN) {
+    // Of the hidden entries, only the folders and the plain files are kept.
+    if (hidden && entry->d_type != DT_DIR && entry->d_type != DT_REG &&
+        entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
       continue;
     }
     // The listing tells most entries' type itself; links (and file systems
@@ -80,8 +80,8 @@ std::vector<FolderEntry> ReadFolder(const Text& folder) {
       }
     }
     if (hidden) {
-      if (kind != EntryKind::kFolder) continue;
-      kind = EntryKind::kHiddenFolder;
+      if (kind == EntryKind::kOther) continue;
+      kind = kind == EntryKind::kFolder ? EntryKind::kHiddenFolder : EntryKind::kHiddenFile;
     }
     entries.push_back({posix::TextFromNative(entry->d_name), kind, link});
   }
@@ -188,12 +188,13 @@ void SortNamesForListing(std::vector<Text>& names) {
 
 namespace {
 
-std::vector<Text> FilesMatching(const std::vector<FolderEntry>& entries, const Text& mask) {
+std::vector<Text> FilesMatching(const std::vector<FolderEntry>& entries, const Text& mask,
+                                EntryKind kind = EntryKind::kFile) {
   std::vector<Text> names;
   for (TextView pattern : SplitMask(mask)) {
     if (pattern.empty()) continue;
     for (const FolderEntry& entry : entries) {
-      if (entry.kind == EntryKind::kFile && MatchesWildcard(pattern, entry.name)) {
+      if (entry.kind == kind && MatchesWildcard(pattern, entry.name)) {
         names.push_back(entry.name);
       }
     }
@@ -228,7 +229,10 @@ FolderNames ListFolderNames(const Text& folder) {
 FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& masks) {
   std::vector<FolderEntry> entries = ReadFolder(folder);
   FolderContents contents;
-  for (const Text& mask : masks) contents.files.push_back(FilesMatching(entries, mask));
+  for (const Text& mask : masks) {
+    contents.files.push_back(FilesMatching(entries, mask));
+    contents.hiddenFiles.push_back(FilesMatching(entries, mask, EntryKind::kHiddenFile));
+  }
   for (FolderEntry& entry : entries) {
     if (entry.kind == EntryKind::kFile && entry.link) contents.linkedFiles.push_back(entry.name);
     if (entry.kind == EntryKind::kFolder) contents.folders.push_back(std::move(entry.name));

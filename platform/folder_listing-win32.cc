@@ -66,7 +66,10 @@ bool Matches(TextView pattern, const FolderEntry& entry) {
 
 namespace {
 
-std::vector<Text> FilesMatching(const std::vector<FolderEntry>& entries, const Text& mask) {
+// The files that `mask` takes, of the hidden ones when `hidden` is true and
+// else of the others.
+std::vector<Text> FilesMatching(const std::vector<FolderEntry>& entries, const Text& mask,
+                                bool hidden = false) {
   std::vector<Text> names;
   TextView rest = mask;
   for (;;) {
@@ -74,7 +77,8 @@ std::vector<Text> FilesMatching(const std::vector<FolderEntry>& entries, const T
     TextView pattern = rest.substr(0, semicolon);
     if (!pattern.empty()) {
       for (const FolderEntry& entry : entries) {
-        if ((entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | kLeftOut)) != 0) continue;
+        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        if (((entry.attributes & kLeftOut) != 0) != hidden) continue;
         if (Matches(pattern, entry)) names.push_back(entry.name);
       }
     }
@@ -115,7 +119,10 @@ FolderNames ListFolderNames(const Text& folder) {
 FolderContents ListFolderContents(const Text& folder, const std::vector<Text>& masks) {
   const std::vector<FolderEntry> entries = ReadFolder(folder);
   FolderContents contents;
-  for (const Text& mask : masks) contents.files.push_back(FilesMatching(entries, mask));
+  for (const Text& mask : masks) {
+    contents.files.push_back(FilesMatching(entries, mask));
+    contents.hiddenFiles.push_back(FilesMatching(entries, mask, /*hidden=*/true));
+  }
   for (const FolderEntry& entry : entries) {
     if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       if ((entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | kLeftOut)) ==

@@ -32,13 +32,14 @@ struct FolderNames {
 /// than shows them. Fails with IoError.
 FolderNames ListFolderNames(const Text& folder);
 
-/// A folder's files under each of `masks` (as ListFolderFiles gives them),
-/// its sub-folders (as ListSubFolders gives them) and the hidden sub-folders
-/// left out of those, by bare name in the same order, and the files of any
-/// name that are symbolic links, from one reading of the folder. Fails with
-/// IoError.
+/// A folder's files under each of `masks` (as ListFolderFiles gives them)
+/// and the hidden files that those leave out, its sub-folders (as
+/// ListSubFolders gives them) and the hidden sub-folders left out of those,
+/// by bare name in the same order, and the files of any name that are
+/// symbolic links, from one reading of the folder. Fails with IoError.
 struct FolderContents {
   std::vector<std::vector<Text>> files;  // one list for each mask
+  std::vector<std::vector<Text>> hiddenFiles;  // the same, of the hidden files
   std::vector<Text> folders;
   std::vector<Text> hiddenFolderNames;
   std::vector<Text> linkedFiles;  // not hidden; links that lead nowhere too

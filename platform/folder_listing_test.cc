@@ -66,14 +66,21 @@ TEST_F(FolderListingTest, NamesUnsortedAreTheFilesAndTheSubFolders) {
   EXPECT_EQ(names.folders, ListSubFolders(dir_.text()));
 }
 
-// One reading gives the lists each mask gives, the sub-folders, and the
-// hidden sub-folders by name (".git", hidden the system's way).
+// One reading gives the lists each mask gives and the hidden files that
+// they leave out, the sub-folders, and the hidden sub-folders by name
+// (".git", hidden the system's way).
 TEST_F(FolderListingTest, ContentsAreTheListsOfOneReading) {
-  testing::HideFile(dir_.path() / ".git");
+  dir_.Write(".notes.txt", "x");
+  for (const char* name : {".git", ".hidden.htm", ".notes.txt"}) {
+    testing::HideFile(dir_.path() / name);
+  }
   const FolderContents contents = ListFolderContents(dir_.text(), {u"*.htm?", u"*.*"});
   ASSERT_EQ(contents.files.size(), 2u);
   EXPECT_EQ(contents.files[0], ListFolderFiles(dir_.text(), u"*.htm?"));
   EXPECT_EQ(contents.files[1], ListFolderFiles(dir_.text(), u"*.*"));
+  ASSERT_EQ(contents.hiddenFiles.size(), 2u);
+  EXPECT_EQ(contents.hiddenFiles[0], Names({u".hidden.htm"}));
+  EXPECT_EQ(contents.hiddenFiles[1], Names({u".hidden.htm", u".notes.txt"}));
   EXPECT_EQ(contents.folders, ListSubFolders(dir_.text()));
   EXPECT_EQ(contents.hiddenFolderNames.size(), 1u);
   EXPECT_EQ(contents.hiddenFolderNames, Names({u".git"}));

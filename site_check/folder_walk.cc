@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -147,6 +148,11 @@ FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::s
         continue;
       }
       std::vector<Text>& found = node.contents.files[0];
+      if (hidden == HiddenFolders::kWalked) {
+        std::vector<Text>& hiddenPages = node.contents.hiddenFiles[0];
+        found.insert(found.end(), std::make_move_iterator(hiddenPages.begin()),
+                     std::make_move_iterator(hiddenPages.end()));
+      }
       if (pages + found.size() > pageLimit) {
         found.resize(pageLimit - pages);
         tree.stoppedShort = true;

@@ -50,7 +50,8 @@ void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<v
 // deeper than the level where the limit is reached. With
 // HiddenFolders::kWalked the hidden folders are walked by the same rules,
 // after the visible ones beside them, for their pages only: no files by
-// the mask are kept from them or from anything under them.
+// the mask are kept from them or from anything under them. Each folder's
+// hidden pages are then taken too, after the others.
 FolderTree WalkFolders(const Text& top, const Text& mask, bool wantFiles, std::size_t pageLimit,
                        unsigned threads, SiteProgress* progress,
                        HiddenFolders hidden = HiddenFolders::kLeftOut);

@@ -124,11 +124,13 @@ SiteReport CheckSite(const SiteOptions& options, SiteProgress* progress = nullpt
                      std::shared_ptr<const void>* held = nullptr);
 
 /// Whether a walk of the site's folders leaves the hidden ones out, as
-/// CheckSite does, or goes into them too for the pages they hold.
+/// CheckSite does, or goes into them too for the pages they hold, and
+/// takes the hidden pages of every folder.
 enum class HiddenFolders { kLeftOut, kWalked };
 
 /// The pages under `top` (top-relative, folders walked as CheckSite walks
-/// them, and with kWalked the hidden ones too), at most `limit`.
+/// them, and with kWalked the hidden folders and pages too), at most
+/// `limit`.
 struct SitePages {
   std::vector<Text> pages;
   bool stoppedShort = false;  // there were more than `limit`
