@@ -59,7 +59,8 @@ std::string Trimmed(std::string s) {
 std::string Escaped(std::string url) {
   if (url.starts_with("//")) url = "https:" + url;
   const std::size_t authority = url.find("//") + 2;
-  std::size_t hostEnd = url.find_first_of("/?#", authority);
+  // A browser reads a "\\" as "/", right after the host too.
+  std::size_t hostEnd = url.find_first_of("/?#\\", authority);
   if (hostEnd == std::string::npos) hostEnd = url.size();
   // [user@]host[:port]
   const std::size_t at = url.rfind('@', hostEnd);

@@ -110,12 +110,14 @@ TEST(ExternalLinkCheckTest, EachKindOfAnswer) {
       {"/page#there", LinkStatus::kFragmentMissing, 200, "#there", ""},
       {"/guide.pdf#page=3", LinkStatus::kOk, 200, "", ""},
       {"/page#Top", LinkStatus::kOk, 200, "", ""},  // a browser's top of any page
+      {"\\nohead", LinkStatus::kOk, 200, "", ""},  // "\\" read as "/"
       {"mailto:someone@example.org", LinkStatus::kNotFetched, 0, "", ""},
   };
   std::vector<Text> targets;
   for (const Case& c : cases) {
     const std::string path = c.path;
-    targets.push_back(TextFromUtf8(path.starts_with("/") ? site.Url(path) : path));
+    const bool onSite = path.starts_with("/") || path.starts_with("\\");
+    targets.push_back(TextFromUtf8(onSite ? site.Url(path) : path));
   }
   const std::vector<LinkResult> results = CheckLinks(targets, QuickSettings());
   ASSERT_EQ(results.size(), targets.size());
