@@ -74,7 +74,7 @@ ExternalReport CheckExternalLinks(std::vector<ExternalLink> links, const Externa
   }
   if (cache && (!asked.empty() || report.cacheDamaged)) {
     Text error;
-    if (!cache->Save(error)) report.cacheError = error;
+    if (!cache->Save(error, now - options.maxAgeSeconds)) report.cacheError = error;
   }
   report.links = std::move(links);
   return report;

@@ -174,7 +174,7 @@ void ResultCache::Put(const LinkResult& result, long long now) {
   added_[result.target] = std::move(e);
 }
 
-bool ResultCache::Save(Text& error) {
+bool ResultCache::Save(Text& error, long long keptFrom) {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   const auto shown = [](const std::filesystem::path& p) {
@@ -193,6 +193,7 @@ bool ResultCache::Save(Text& error) {
     if (!added && it->second.checkedAt < entry.checkedAt) it->second = entry;
   }
   for (const auto& [target, entry] : added_) merged[target] = entry;
+  std::erase_if(merged, [&](const auto& item) { return item.second.checkedAt < keptFrom; });
 
   std::string text = std::string(kHeader) + "\n";
   for (const auto& [target, e] : merged) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -39,8 +40,10 @@ class ResultCache {
   void Put(const LinkResult& result, long long now);
 
   /// Writes the cache, with the entries that another run saved meanwhile
-  /// (the newer of two wins). False with the reason when it cannot.
-  bool Save(Text& error);
+  /// (the newer of two wins), but for those checked before `keptFrom`,
+  /// which no run takes any more: the file does not grow with every
+  /// address ever checked. False with the reason when it cannot.
+  bool Save(Text& error, long long keptFrom = std::numeric_limits<long long>::min());
 
   std::filesystem::path file() const;
 

@@ -1,6 +1,6 @@
-// The cache of external link results: kept for a day, read back by a second
-// run that then asks no server, ignored with a recheck, and a damaged file
-// ignored and replaced.
+// The cache of external link results: kept for a day and then let go, read
+// back by a second run that then asks no server, ignored with a recheck, and
+// a damaged file ignored and replaced.
 #include "external/result_cache.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +166,20 @@ TEST_F(CachedRunTest, ASecondRunAsksNoServerAndARecheckAsksAgain) {
   options_.maxAgeSeconds = -1;
   CheckExternalLinks(Links(), options_);
   EXPECT_EQ(server_.requests().size(), 6u);
+}
+
+// A result past its age is asked again and no longer kept: the file holds
+// what a run may still take, not every address ever checked.
+TEST_F(CachedRunTest, WhatNoRunTakesAnyMoreLeavesTheFile) {
+  std::filesystem::create_directories(*options_.cacheFolder);
+  const ResultCache cache(*options_.cacheFolder);
+  std::ofstream(cache.file(), std::ios::binary)
+      << "htmllinkcheck external links 1\n1000\t0\t200\thttp://old.test/\t\t\nend 1\n";
+  const ExternalReport report = CheckExternalLinks(Links(), options_);
+  EXPECT_EQ(report.fetched, 2u);
+  const std::string kept = FileText(cache.file());
+  EXPECT_EQ(kept.find("http://old.test/"), std::string::npos) << kept;
+  EXPECT_NE(kept.find(server_.Url("/gone")), std::string::npos) << kept;
 }
 
 TEST_F(CachedRunTest, ADamagedCacheFileIsReplacedByTheRun) {
