@@ -107,7 +107,10 @@ const Text* JudgeLink(const Visit& v, SiteFiles& site, TextPool& texts,
     case Kind::kIgnored:
       return nullptr;
     case Kind::kExternal:
-      warn(WarningKind::kExternal, u"外部リンク (調べていません)");
+      // Under a base element that names another site, the address it makes.
+      out.push_back({v.link.line, WarningKind::kExternal,
+                     texts.Of(url.address.empty() ? v.link.value : url.address),
+                     texts.Of(u"外部リンク (調べていません)")});
       return nullptr;
     case Kind::kBackslash:
       warn(WarningKind::kLocalPath, u"「\\」が区切りに使われています (サーバーでは「/」だけが区切りです)");

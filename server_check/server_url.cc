@@ -1,6 +1,10 @@
 #include "server_check/server_url.h"
 
+#include <memory>
 #include <string>
+
+#include <libxml/uri.h>
+#include <libxml/xmlmemory.h>
 
 #include "platform/text_codec.h"
 
@@ -136,6 +140,23 @@ Text BaseOf(TextView documentPath, const std::optional<Text>& baseHref,
   return FolderOf(base.path);
 }
 
+namespace {
+
+// `reference` resolved against the absolute address `base`, by the rules
+// of URI references; empty when either does not read as one.
+Text ResolvedAgainst(TextView base, TextView reference) {
+  struct Free {
+    void operator()(xmlChar* p) const { xmlFree(p); }
+  };
+  const std::string b = Utf8FromText(base), r = Utf8FromText(reference);
+  const std::unique_ptr<xmlChar, Free> built(
+      xmlBuildURI(reinterpret_cast<const xmlChar*>(r.c_str()),
+                  reinterpret_cast<const xmlChar*>(b.c_str())));
+  return built ? TextFromUtf8(reinterpret_cast<const char*>(built.get())) : Text();
+}
+
+}  // namespace
+
 ServerUrl ResolveServerUrl(TextView base, TextView document, TextView rawReference,
                            const SiteAddress* site) {
   ServerUrl url;
@@ -168,6 +189,8 @@ ServerUrl ResolveServerUrl(TextView base, TextView document, TextView rawReferen
   }
   if (SchemeLength(base) > 0 || base.starts_with(u"//")) {
     url.kind = ServerUrl::Kind::kExternal;  // a base element that names another site
+    url.address = ResolvedAgainst(base.starts_with(u"//") ? u"https:" + Text(base) : Text(base),
+                                  reference);
     return url;
   }
 

@@ -27,6 +27,9 @@ struct ServerUrl {
   Text path;
   /// The fragment, decoded, when the reference has one.
   std::optional<Text> fragment;
+  /// For kExternal under a base element that names another site: the
+  /// reference resolved against that base, the address a browser opens.
+  Text address;
 };
 
 /// Where a site's top is served: its address path, "/" at both ends

@@ -58,6 +58,28 @@ TEST(ResolveServerUrl, AsABrowserDoes) {
   }
 }
 
+// Under a base element that names another site a link is that site's: the
+// address it makes there is what a browser opens and what gets checked.
+TEST(ResolveServerUrl, UnderABaseOfAnotherSiteTheAddressItMakes) {
+  const struct {
+    const char* base;
+    const char* reference;
+    const char* address;  // "": the reference stands for itself
+  } cases[] = {
+      {"http://example.org/dir/", "a.gif", "http://example.org/dir/a.gif"},
+      {"http://example.org/dir/page.htm", "../x/b.htm#f", "http://example.org/x/b.htm#f"},
+      {"http://example.org/dir/", "/top.htm?q=1", "http://example.org/top.htm?q=1"},
+      {"//example.org/dir/", "a.gif", "https://example.org/dir/a.gif"},
+      {"http://example.org/", "http://other.org/x", ""},
+      {"", "http://other.org/x", ""},
+  };
+  for (const auto& c : cases) {
+    const ServerUrl url = ResolveServerUrl(T(c.base), u"page.htm", T(c.reference));
+    EXPECT_EQ(url.kind, Kind::kExternal) << c.base << " " << c.reference;
+    EXPECT_EQ(url.address, T(c.address)) << c.base << " " << c.reference;
+  }
+}
+
 // With a site's top served at an address path, a root-absolute path under
 // that address lands in the top, and whatever climbs out of the top, or
 // names another path of the server, leaves the site.
