@@ -110,6 +110,8 @@ TEST(ExternalLinkCheckTest, EachKindOfAnswer) {
       {"/page#there", LinkStatus::kFragmentMissing, 200, "#there", ""},
       {"/guide.pdf#page=3", LinkStatus::kOk, 200, "", ""},
       {"/page#Top", LinkStatus::kOk, 200, "", ""},  // a browser's top of any page
+      {"/page#:~:text=hello", LinkStatus::kOk, 200, "", ""},  // the browser's own
+      {"/page#here:~:text=hello", LinkStatus::kOk, 200, "", ""},
       {"\\nohead", LinkStatus::kOk, 200, "", ""},  // "\\" read as "/"
       {"mailto:someone@example.org", LinkStatus::kNotFetched, 0, "", ""},
   };

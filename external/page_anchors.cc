@@ -39,6 +39,13 @@ bool IsTop(std::string_view anchor) {
 }  // namespace
 
 bool PageHasAnchor(std::string_view bytes, std::string_view charset, std::string_view anchor) {
+  // A text directive (":~:text=...") is the browser's own: it comes off the
+  // fragment before the anchor is looked for, and with no anchor before it
+  // the page opens at its top.
+  if (const std::size_t directive = anchor.find(":~:"); directive != std::string_view::npos) {
+    anchor = anchor.substr(0, directive);
+    if (anchor.empty()) return true;
+  }
   // "#top" is the top of any page, in any case of its letters: a browser
   // goes there when no element has that name.
   if (IsTop(anchor)) return true;
