@@ -453,6 +453,12 @@ std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& p
       false, &address);
   walk.ReadFromDisk();
   walk.Run();
+  // A line that names a file twice (a picture and its mouse-out swap) is
+  // one use of it.
+  std::unordered_set<Text> seen;
+  std::erase_if(uses, [&](const FileUse& use) {
+    return !seen.insert(use.file + u'\n' + use.page + u'\n' + LineText(use.line)).second;
+  });
   return uses;
 }
 

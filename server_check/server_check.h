@@ -154,14 +154,14 @@ struct FileUse {
 
 /// Which of `files` (paths under `folder`, "/" between levels: "logo.gif",
 /// "img/logo.gif") the `pages` (the same: "about/index.html") link to,
-/// letter case aside, in page order; each link resolved from its own page's
-/// folder, "/x" as `folder`/x or, with `sitePath`, as the site's top served
-/// there. Without a `sitePath`, a link from the server's root that names
-/// nothing under `folder` uses each file that its path ends with
-/// ("/shop/img/a.gif": "img/a.gif"), for the site may be served below the
-/// server's root. The pages and style sheets that could not be read, whose
-/// uses are then unknown, go to `unreadable` (under `folder`, in the order
-/// met) when it is given.
+/// letter case aside, in page order, a line's uses of a file once; each
+/// link resolved from its own page's folder, "/x" as `folder`/x or, with
+/// `sitePath`, as the site's top served there. Without a `sitePath`, a link
+/// from the server's root that names nothing under `folder` uses each file
+/// that its path ends with ("/shop/img/a.gif": "img/a.gif"), for the site
+/// may be served below the server's root. The pages and style sheets that
+/// could not be read, whose uses are then unknown, go to `unreadable`
+/// (under `folder`, in the order met) when it is given.
 std::vector<FileUse> FindFileUses(const Text& folder, const std::vector<Text>& pages,
                                   const std::vector<Text>& files, unsigned threads = 0,
                                   std::vector<Text>* unreadable = nullptr,

@@ -302,6 +302,9 @@ TEST(FileUsesTest, LinksAsTheDiskServesThem) {
        "a { background: url(../img/bg.gif) }", {{u"img/bg.gif", u"css/site.css", 1}}},
       {"<svg><use xlink:href=\"img/logo.gif#a\"/></svg>", nullptr, nullptr,
        {{u"img/logo.gif", u"p.htm", 1}}},
+      {"<img src=\"img/logo.gif\" onmouseout=\"swap(this,'img/logo.gif')\">\n"
+       "<img src=\"img/logo.gif\">",
+       nullptr, nullptr, {{u"img/logo.gif", u"p.htm", 1}, {u"img/logo.gif", u"p.htm", 2}}},
       {"<link rel=stylesheet href=\".assets/s.css\">", ".assets/s.css",
        "a { background: url(../img/bg.gif) }", {{u"img/bg.gif", u".assets/s.css", 1}}},
   };
