@@ -216,6 +216,7 @@ class MainMenuTest : public QObject {
     }
     QVERIFY(titles.contains("Qt 6"));
     QVERIFY(titles.contains("libxml2"));
+    QVERIFY(titles.contains("libcurl"));
     QVERIFY(titles.contains("GCC の実行時ライブラリ"));
     const auto noticeOf = [&](const QString& title) {
       return qobject_cast<QPlainTextEdit*>(box->Notices()->widget(titles.indexOf(title)))
@@ -223,6 +224,7 @@ class MainMenuTest : public QObject {
     };
     QVERIFY(noticeOf("Qt 6").contains("qtbase"));
     QVERIFY(noticeOf("libxml2").contains("libxml2"));
+    QVERIFY(noticeOf("libcurl").contains("curl"));
     QVERIFY(noticeOf("GCC の実行時ライブラリ").contains("GCC"));
 
     box->close();

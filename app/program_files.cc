@@ -17,6 +17,7 @@ QString LicenceTitle(const QString& fileName) {
   const QString name = QFileInfo(fileName).completeBaseName();
   if (name == QLatin1String("qt6-base")) return QStringLiteral("Qt 6");
   if (name == QLatin1String("libxml2")) return QStringLiteral("libxml2");
+  if (name == QLatin1String("libcurl")) return QStringLiteral("libcurl");
   if (name == QLatin1String("gcc")) return QStringLiteral("GCC の実行時ライブラリ");
   if (name == QLatin1String("gcc-mingw-w64")) return QStringLiteral("GCC の実行時ライブラリ");
   if (name == QLatin1String("mingw-w64")) return QStringLiteral("mingw-w64 の実行時ライブラリ");
