@@ -253,6 +253,7 @@ class PageReader {
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOIMPLIED);
     htmlParseDocument(ctxt);
+    EndStyle();  // a style element left open at the end
     const int stop = ctxt->lastError.code;
     const std::string stopText = stop == XML_ERR_INTERNAL_ERROR && ctxt->lastError.message
                                      ? std::string(ctxt->lastError.message) : std::string();
@@ -312,31 +313,40 @@ class PageReader {
   }
   static void EndElement(void* data, const xmlChar* name) {
     if (std::strcmp(reinterpret_cast<const char*>(name), "style") == 0) {
-      static_cast<PageReader*>(data)->inStyle_ = false;
+      static_cast<PageReader*>(data)->EndStyle();
     }
   }
   static void RawText(void* data, const xmlChar* text, int length) {
     static_cast<PageReader*>(data)->OnRawText(reinterpret_cast<const char*>(text), length);
   }
 
+  // The parser hands a style element's text over in pieces of a thousand
+  // bytes or so; a url() or a comment may run from one into the next, so
+  // the sheet is read when it is whole.
   void OnRawText(const char* text, int length) {
+    if (inStyle_) styleText_.append(text, static_cast<std::size_t>(length));
+  }
+
+  void EndStyle() {
     if (!inStyle_) return;
-    const std::string_view chunk(text, static_cast<std::size_t>(length));
-    // The parser has just read the chunk: its lines end where it stands.
-    const int breaks = static_cast<int>(std::count(chunk.begin(), chunk.end(), '\n'));
-    const int firstLine = LineAt(Offset()) - breaks;
-    for (FoundLink& link : ReadStyleUrls(TextFromUtf8(chunk), firstLine)) {
+    inStyle_ = false;
+    for (FoundLink& link : ReadStyleUrls(TextFromUtf8(styleText_), styleLine_)) {
       link.attribute = u"style";
       links_.links.push_back(std::move(link));
     }
+    styleText_.clear();
   }
 
   void OnStartElement(const char* element, const xmlChar** atts) {
     const std::string_view tag(element);
-    if (tag == "style") inStyle_ = true;
-    if (!atts) return;
     // The start tag's bytes: the parser stands at its closing ">".
     const std::size_t end = std::min(Offset(), bytes_.size());
+    if (tag == "style") {
+      EndStyle();
+      inStyle_ = true;
+      styleLine_ = LineAt(end);
+    }
+    if (!atts) return;
     const std::size_t begin = StartTagBegin(bytes_, tag, tagsFrom_, end);
     raw_.clear();
     if (begin != std::string_view::npos) {
@@ -389,6 +399,8 @@ class PageReader {
   Scratch* scratch_ = nullptr;  // taken for this reader
   htmlParserCtxtPtr ctxt_ = nullptr;
   bool inStyle_ = false;
+  std::string styleText_;  // of the style element at hand, as read so far
+  int styleLine_ = 0;      // where it starts
   PageLinks links_;
 };
 

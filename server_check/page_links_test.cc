@@ -141,6 +141,21 @@ TEST(ReadPageLinks, NonAsciiValuesAndLongPages) {
   EXPECT_EQ(Rows(links), (std::vector<std::string>{"5002 src [src=\"] 写真.jpg read"}));
 }
 
+// A style element of many kilobytes, which the parser hands over in
+// pieces: each url() whole and on its line, wherever a piece ends, and
+// none from a comment that runs over the end of one.
+TEST(ReadPageLinks, LongStyleElement) {
+  std::string page = "<html><head>\n<style>\n";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 200; ++i) {
+    page += ".r" + std::to_string(i) + " { background: url(img/r" + std::to_string(i) +
+            ".gif) }\n";
+    expected.push_back(std::to_string(i + 3) + " style [url(] img/r" + std::to_string(i) + ".gif");
+  }
+  page += "/*" + std::string(3000, 'x') + " url(img/old.gif) */\n</style>\n</head><body></body>";
+  EXPECT_EQ(Rows(Read(page.c_str())), expected);
+}
+
 // Long runs of text between the tags: the links and their lines, also where
 // a ">" stands in a comment, a style sheet or a quoted value.
 TEST(ReadPageLinks, LongTextBetweenTags) {
