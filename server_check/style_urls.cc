@@ -7,6 +7,66 @@
 
 namespace hlc {
 
+namespace {
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// A url() or string as CSS reads it: "\" and up to six hex digits (and
+// one blank after them) for that character, "\" and a line break for
+// nothing, "\" and any other character for that character. A "\" before
+// a letter that is no hex digit or before a character outside ASCII, or
+// one that makes a control character,
+// is taken for a folder separator written the Windows way
+// ("img\logo.gif", "img\bg.gif"): the value stays as written, and the
+// "\" is warned of.
+Text CssUnescaped(TextView s) {
+  if (s.find(u'\\') == TextView::npos) return Text(s);
+  Text out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != u'\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char16_t next = s[++i];
+    if (HexDigit(next) >= 0) {
+      char32_t c = 0;
+      std::size_t end = i;
+      for (; end < s.size() && end - i < 6 && HexDigit(s[end]) >= 0; ++end) {
+        c = c * 16 + static_cast<char32_t>(HexDigit(s[end]));
+      }
+      if (c < 0x20 || c == 0x7F) return Text(s);
+      if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+      if (c >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        out += static_cast<char16_t>(c);
+      }
+      i = end - 1;
+      if (end + 1 < s.size() && s[end] == u'\r' && s[end + 1] == u'\n') {
+        i = end + 1;
+      } else if (end < s.size() && IsMarkupBlank(s[end])) {
+        i = end;
+      }
+    } else if (next == u'\n' || next == u'\r') {
+      if (next == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ++i;
+    } else if ((next >= u'g' && next <= u'z') || (next >= u'G' && next <= u'Z') ||
+               next >= 0x80) {
+      return Text(s);
+    } else {
+      out += next;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine) {
   std::vector<FoundLink> out;
   int line = firstLine;
@@ -18,7 +78,11 @@ std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine) {
   auto quoted = [&](std::size_t& p) {
     const char16_t quote = css[p++];
     const std::size_t start = p;
-    while (p < css.size() && css[p] != quote && css[p] != u'\n') ++p;
+    while (p < css.size() && css[p] != quote && css[p] != u'\n') {
+      // An escaped quote or line break goes on with the string.
+      if (css[p] == u'\\' && p + 1 < css.size()) line += css[++p] == u'\n';
+      ++p;
+    }
     TextView text = css.substr(start, p - start);
     if (p < css.size() && css[p] == quote) ++p;
     return text;
@@ -62,9 +126,13 @@ std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine) {
         value = Text(quoted(p));
       } else {
         const std::size_t start = p;
-        while (p < css.size() && css[p] != u')') line += css[p++] == u'\n';
+        while (p < css.size() && css[p] != u')') {
+          if (css[p] == u'\\' && p + 1 < css.size()) ++p;  // "\)" is no end
+          line += css[p++] == u'\n';
+        }
         value = Text(TrimmedBlanks(css.substr(start, p - start)));
       }
+      value = CssUnescaped(value);
       if (!inWordProperty(urlAt)) {
         out.push_back({at, std::move(value), u"url()", u"url(", LinkSource::kStyleUrl, false});
       }
@@ -74,7 +142,8 @@ std::vector<FoundLink> ReadStyleUrls(TextView css, int firstLine) {
       while (p < css.size() && IsMarkupBlank(css[p])) line += css[p++] == u'\n';
       if (p < css.size() && (css[p] == u'"' || css[p] == u'\'')) {
         const int at = line;
-        out.push_back({at, Text(quoted(p)), u"@import", u"@import", LinkSource::kStyleUrl, false});
+        out.push_back({at, CssUnescaped(quoted(p)), u"@import", u"@import", LinkSource::kStyleUrl,
+                       false});
       }
     } else {
       ++p;

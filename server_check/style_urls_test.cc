@@ -47,5 +47,32 @@ TEST(ReadStyleUrls, WordsOwnPropertiesAreNoLinks) {
   }
 }
 
+// CSS escapes in url() and @import are read as a browser reads them; a
+// "\" that reads as a Windows folder separator stays, to be warned of.
+TEST(ReadStyleUrls, EscapesAsCssReadsThem) {
+  struct Case {
+    const char16_t* css;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {u"a { b: url(img/a\\ b.gif) }", {"1 url() [url(] img/a b.gif"}},
+      {u"a { b: url(\"img/\\5199\\771f.jpg\") }", {"1 url() [url(] img/写真.jpg"}},
+      {u"a { b: url('img/\\5199 \\771F .jpg') }", {"1 url() [url(] img/写真.jpg"}},
+      {u"a { b: url(img/\\(1\\).gif) }\nc { d: url(e.gif) }",
+       {"1 url() [url(] img/(1).gif", "2 url() [url(] e.gif"}},
+      {u"@import \"a\\\"b.css\";\na { b: url(c.gif) }",
+       {"1 @import [@import] a\"b.css", "2 url() [url(] c.gif"}},
+      {u"a { b: url(\"long\\\nname.gif\") }\nc { d: url(e.gif) }",
+       {"1 url() [url(] longname.gif", "3 url() [url(] e.gif"}},
+      {u"a { b: url(img\\logo.gif) }", {"1 url() [url(] img\\logo.gif"}},
+      {u"a { b: url(img\\bg.gif) }", {"1 url() [url(] img\\bg.gif"}},
+      {u"a { b: url(img\\写真.jpg) }", {"1 url() [url(] img\\写真.jpg"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows;
+    for (const FoundLink& l : ReadStyleUrls(c.css)) rows.push_back(Row(l));
+    EXPECT_EQ(rows, c.rows) << Utf8FromText(c.css);
+  }
+}
+
 }  // namespace
 }  // namespace hlc
