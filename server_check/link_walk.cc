@@ -109,13 +109,20 @@ void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
   if (fromDisk) ReadAsDeclared(page, site.SystemPath(name), reading.links, room);
   reading.anchors = AnchorHashes(reading.links.anchors);
   const Text base = BaseOf(name, reading.links.base, address);
+  // A fragment or a query alone names the base element's address, not the
+  // page, when there is one.
+  Text document = name;
+  if (reading.links.base) {
+    ServerUrl named = ResolveServerUrl(FolderOf(name), name, *reading.links.base, address);
+    if (named.kind == ServerUrl::Kind::kLocal) document = std::move(named.path);
+  }
   const std::size_t count = reading.links.links.size();
   reading.urls.reserve(count);
   std::vector<TextView> localPaths;
   localPaths.reserve(count);
   for (const FoundLink& link : reading.links.links) {
     const ServerUrl& url =
-        reading.urls.emplace_back(ResolveLink(base, name, link.value, address, fromDisk));
+        reading.urls.emplace_back(ResolveLink(base, document, link.value, address, fromDisk));
     if (url.kind == ServerUrl::Kind::kLocal) localPaths.push_back(url.path);
   }
   // Looked up together: a page's links name files all over the table.

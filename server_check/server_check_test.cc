@@ -150,6 +150,25 @@ TEST(ServerCheckFolderTest, FolderLinksNeedTheirIndexPage) {
             }));
 }
 
+// Under a base element, a fragment or a query alone names the base's
+// address: a browser goes there, not to a place in the page.
+TEST(ServerCheckFolderTest, FragmentsAloneGoToTheBase) {
+  TempFolder site;
+  site.Write("sub/index.html", "<a id=\"s\"></a>");
+  site.Write("sub/q.htm", "<a id=\"t\"></a>");
+  site.Write("p.htm",
+             "<base href=\"sub/\"><a id=\"here\"></a>\n"
+             "<a href=\"#here\">1</a><a href=\"#s\">2</a><a href=\"?x#s\">3</a>\n");
+  site.Write("r.htm",
+             "<base href=\"sub/q.htm\"><a id=\"here\"></a>\n"
+             "<a href=\"#here\">1</a><a href=\"#t\">2</a>\n");
+  EXPECT_EQ(Rows(CheckForServer(site.text(), {u"p.htm", u"r.htm"})),
+            (std::vector<std::string>{
+                "p.htm:2 3 #here | sub/index.html に id・name が \"here\" のものがありません",
+                "r.htm:2 3 #here | sub/q.htm に id・name が \"here\" のものがありません",
+            }));
+}
+
 // Targets and the paths in their details as the page writes them.
 TEST(ServerCheckFolderTest, PathsFromTheRootKeepTheirSlash) {
   TempFolder site;
