@@ -169,6 +169,25 @@ TEST(ServerCheckFolderTest, FragmentsAloneGoToTheBase) {
             }));
 }
 
+// A fragment names an id, or the name of an <a>: a form's, a field's or a
+// picture's name is none that a browser goes to. A map is used by its name.
+TEST(ServerCheckFolderTest, FragmentsNameIdsOrLinksNames) {
+  TempFolder site;
+  site.Write("g.gif", "GIF");
+  site.Write("p.htm",
+             "<form name=\"f\"><input name=\"q\"></form><img name=\"pic\" src=\"g.gif\">\n"
+             "<a name=\"n\"></a><map name=\"m\"></map><p id=\"i\">\n"
+             "<a href=\"#f\">1</a><a href=\"#q\">2</a><a href=\"#pic\">3</a>"
+             "<a href=\"#n\">4</a><a href=\"#i\">5</a><img src=\"g.gif\" usemap=\"#m\">\n");
+  EXPECT_EQ(Rows(CheckForServer(site.text(), {u"p.htm"})),
+            (std::vector<std::string>{
+                "p.htm:3 3 #f | p.htm に id・name が \"f\" のものがありません",
+                "p.htm:3 3 #q | p.htm に id・name が \"q\" のものがありません",
+                "p.htm:3 3 #pic | p.htm に id・name が \"pic\" のものがありません",
+                "p.htm:3 4 #m | 通常のリンク調査は usemap 属性を読みません",
+            }));
+}
+
 // Targets and the paths in their details as the page writes them.
 TEST(ServerCheckFolderTest, PathsFromTheRootKeepTheirSlash) {
   TempFolder site;

@@ -189,7 +189,9 @@ void TakeStartTag(std::string_view tag, std::span<TagAttribute> attributes, Page
 
   for (const TagAttribute& a : attributes) {
     if (a.name == "id") page.anchors.push_back(a.value);
-    if (a.name == "name" && tag != "meta" && tag != "param") page.anchors.push_back(a.value);
+    // A fragment finds an element by its id, or an <a> by its name; a
+    // picture map is found by its name.
+    if (a.name == "name" && (tag == "a" || tag == "map")) page.anchors.push_back(a.value);
   }
 
   if (tag == "base") {
