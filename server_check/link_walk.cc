@@ -101,12 +101,34 @@ void ReadAsDeclared(const PageText& page, const Text& path, PageLinks& links, Pa
   if (text) links = ReadPageLinks(ToLineForm(*text), room);
 }
 
+// A page read in the code page that declares UTF-8 in a way the link
+// check does not take ("utf-8" in small letters) and whose bytes are
+// UTF-8: a browser shows it as UTF-8, and so are its links read.
+void ReadAsDeclaredUtf8(const PageText& page, const Text& path, PageLinks& links,
+                        PageLinksRoom* room) {
+  if (page.decoding != PageDecoding::kCodePage || !links.declaredCharset || links.onlyAscii ||
+      CharsetFamily(*links.declaredCharset) != u"UTF-8") {
+    return;
+  }
+  std::optional<Text> text;
+  try {
+    text = DecodeUtf8Strict(ReadWholeFile(path));
+  } catch (const PlatformError&) {
+    return;  // gone since: the reading there was stays
+  }
+  if (text) links = ReadPageLinks(ToLineForm(*text), room);
+}
+
 void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
                const SiteAddress* address, bool fromDisk, PageReading& reading,
                PageLinksRoom* room = nullptr) {
   reading.decoding = page.decoding;
   reading.links = ReadPageLinksAsBrowser(page, site.SystemPath(name), room);
-  if (fromDisk) ReadAsDeclared(page, site.SystemPath(name), reading.links, room);
+  if (fromDisk) {
+    ReadAsDeclared(page, site.SystemPath(name), reading.links, room);
+  } else {
+    ReadAsDeclaredUtf8(page, site.SystemPath(name), reading.links, room);
+  }
   reading.anchors = AnchorHashes(reading.links.anchors);
   const Text base = BaseOf(name, reading.links.base, address);
   // A fragment or a query alone names the base element's address, not the

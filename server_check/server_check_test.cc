@@ -108,6 +108,9 @@ TEST(ServerCheckCharsetTest, WarnsWhereTheReadingChangesTheText) {
        {undeclared, "p.htm:3 1 gone.htm | gone.htm がありません"}},
       {"UTF-8 that declares Shift_JIS is read as declared",
        "<meta charset=\"shift_jis\"><p>gr\xC3\xBC\xC3\x9F" "e</p>", {}},
+      {"UTF-8 that declares utf-8 in small letters: its link found",
+       "<meta charset=\"utf-8\">\n<a href=\"erstiebegr\xC3\xBC\xC3\x9F" "ung.html\">x</a>",
+       {"p.htm:1 5 utf-8 | charset=utf-8 と書かれていますが、Shift_JIS として読まれました"}},
       {"ASCII that declares nothing", "<a href=\"a.htm\">a</a>", {}},
       {"Shift_JIS that declares nothing", "<p>\x8E\xCA\x90\x5E</p><a href=\"a.htm\">a</a>", {}},
   };
