@@ -20,10 +20,9 @@ int HexDigit(char16_t c) {
 // one blank after them) for that character, "\" and a line break for
 // nothing, "\" and any other character for that character. A "\" before
 // a letter that is no hex digit or before a character outside ASCII, or
-// one that makes a control character,
-// is taken for a folder separator written the Windows way
-// ("img\logo.gif", "img\bg.gif"): the value stays as written, and the
-// "\" is warned of.
+// one that makes a control character, is taken for a folder separator
+// written the Windows way ("img\logo.gif", "img\bg.gif"): the value stays
+// as written, and the "\" is warned of.
 Text CssUnescaped(TextView s) {
   if (s.find(u'\\') == TextView::npos) return Text(s);
   Text out;
