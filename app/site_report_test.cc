@@ -533,6 +533,51 @@ class SiteReportTest : public QObject {
     QCOMPARE(QString::fromStdString(CsvField(field.toStdString())), written);
   }
 
+  // A tab counts only a list that the run made: one folder's server check
+  // makes none but the warnings, and a walk with the box unticked makes no
+  // warnings. A count of 0 there would say that nothing is missing, unused
+  // or warned about; the JSON, which would say so too, is not offered.
+  void tabsCountOnlyTheListsThatWereMade_data() {
+    QTest::addColumn<bool>("wholeSite");
+    QTest::addColumn<bool>("serverCheck");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("the folder's server check")
+        << false << true
+        << QStringList{"見つからないリンク先", "使われていないファイル",
+                       "どこからもリンクされていないページ", "サーバーから見た警告 (1)",
+                       "読めなかったもの", "外部リンク"};
+    QTest::newRow("the site without the server check")
+        << true << false
+        << QStringList{"見つからないリンク先 (1)", "使われていないファイル (1)",
+                       "どこからもリンクされていないページ (0)", "サーバーから見た警告",
+                       "読めなかったもの (0)", "外部リンク"};
+  }
+  void tabsCountOnlyTheListsThatWereMade() {
+    QFETCH(bool, wholeSite);
+    QFETCH(bool, serverCheck);
+    QFETCH(QStringList, titles);
+    TempFolder site;
+    site.Write("index.htm", "<img src=\"gone.gif\">\n");
+    site.Write("unused.gif", "x");
+    WindowOnFolder window(site);
+    TForm1& form = *window.form;
+    SiteReportWindow& report = OpenOn(window, site.text());
+    QSignalSpy finished(&report, &SiteReportWindow::Finished);
+    if (wholeSite) {
+      report.ServerCheckBox->setChecked(serverCheck);
+      report.StartButton->click();
+    } else {
+      form.MenuServerCheck->trigger();
+    }
+    QVERIFY(finished.wait(60000) || finished.count() > 0);
+    QVERIFY(window.errors.messages.isEmpty());
+    QStringList shown;
+    for (int i = 0; i < report.Tabs->count(); ++i) shown << report.Tabs->tabText(i);
+    QCOMPARE(shown, titles);
+    QVERIFY(report.SaveCsvButton->isEnabled());
+    QCOMPARE(report.SaveJsonButton->isEnabled(), wholeSite);
+  }
+
   // The server check of the folder alone, in the warnings' tab: the
   // runner's warnings, each in its group.
   void serverCheckShowsTheFoldersWarnings() {

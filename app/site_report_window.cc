@@ -250,7 +250,9 @@ void SiteReportWindow::SetRunning(bool running) {
   ExternalCheckBox->setEnabled(!running);
   TrashButton->setEnabled(!running && report_ && !report_->unreferencedFiles.empty());
   SaveCsvButton->setEnabled(!running && report_ != nullptr);
-  SaveJsonButton->setEnabled(!running && report_ != nullptr);
+  // The runner's JSON holds the site's lists, which one folder's server
+  // check does not make.
+  SaveJsonButton->setEnabled(!running && report_ != nullptr && wholeSite_);
 }
 
 void SiteReportWindow::UpdateTitles() {
@@ -262,8 +264,13 @@ void SiteReportWindow::UpdateTitles() {
                             QStringLiteral("外部リンク")};
   for (int i = 0; i < Tabs->count(); ++i) {
     const int count = models_[i]->EntryCount();
-    // The links to other sites have a count only when they were checked.
-    const bool counted = report_ && (models_[i] != externalLinks_ || external_);
+    // A list has a count only when the run made it: the links to other
+    // sites when they were checked, the server's warnings when they were
+    // asked for, the others in a walk of the site.
+    bool made = wholeSite_;
+    if (models_[i] == externalLinks_) made = external_ != nullptr;
+    if (models_[i] == warnings_) made = options_.serverCheck;
+    const bool counted = report_ && made;
     Tabs->setTabText(i, counted ? QStringLiteral("%1 (%2)").arg(titles[i], Count(count))
                                 : titles[i]);
   }
@@ -296,6 +303,7 @@ void SiteReportWindow::Start() {
   options.sitePath = ToText(sitePath);
   options.serverCheck = ServerCheckBox->isChecked();
   options_ = options;
+  wholeSite_ = true;
   // The links to other sites come from the server check's reading, which
   // the walk then does whether or not its warnings were asked for.
   const bool checkExternal = ExternalCheckBox->isChecked();
@@ -312,6 +320,7 @@ void SiteReportWindow::StartServerCheck(const Text& folder, std::vector<Text> pa
   options_ = SiteOptions{};
   options_.top = folder;
   options_.serverCheck = true;
+  wholeSite_ = false;
   Tabs->setCurrentIndex(3);
   Run([folder, pages = std::move(pages)](SiteProgress* progress) {
     // The folder is read as a whole: the bar stays busy until it is done,
@@ -542,14 +551,14 @@ bool SiteReportWindow::SaveCsv(const Text& file) {
 }
 
 bool SiteReportWindow::SaveJson(const Text& file) {
-  if (!report_) return false;
+  if (!report_ || !wholeSite_) return false;
   std::ostringstream json;
   cli::WriteSiteJson(*report_, options_.serverCheck, json, 0, external_.get());
   return Write(file, json.str());
 }
 
 void SiteReportWindow::AskSaveJson() {
-  if (!report_) return;
+  if (!report_ || !wholeSite_) return;
   const Text suggested = FullPath(u"site-report.json");
   const std::optional<Text> file =
       seams_.saveChooser->ChooseSaveFile(suggested, QStringLiteral("JSON ファイル (*.json)"));

@@ -83,7 +83,8 @@ class SiteReportWindow : public QWidget {
   std::shared_ptr<const external::ExternalReport> External() const { return external_; }
   /// Writes the report as CSV to `file`; false with a message when it cannot.
   bool SaveCsv(const Text& file);
-  /// Writes the report as the runner's --site --json does.
+  /// Writes the report as the runner's --site --json does; false for one
+  /// folder's server check, which makes none of the site's lists.
   bool SaveJson(const Text& file);
   /// The checked unreferenced files to the trash, after the question.
   void TrashChecked();
@@ -158,6 +159,9 @@ class SiteReportWindow : public QWidget {
   ExternalLinksModel* externalLinks_;
   std::vector<SiteReportModel*> models_;
   SiteOptions options_;  // of the last walk started
+  // Whether that walk made the site's lists, not only one folder's server
+  // warnings.
+  bool wholeSite_ = true;
   std::shared_ptr<const SiteReport> report_;
   std::vector<long long> sizes_;
   std::shared_ptr<const external::ExternalReport> external_;
