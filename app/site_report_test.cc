@@ -17,8 +17,11 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
+#include "app/busy_step.h"
 #include "app/site_report_csv.h"
 #include "app/site_report_window.h"
 #include "app/window_tests.h"
@@ -576,6 +579,66 @@ class SiteReportTest : public QObject {
     QCOMPARE(shown, titles);
     QVERIFY(report.SaveCsvButton->isEnabled());
     QCOMPARE(report.SaveJsonButton->isEnabled(), wholeSite);
+  }
+
+  // Closing the report window while ② runs in the main window.
+  void closingTheReportWindowDuringTheLinkCheck() {
+    TempFolder site;
+    constexpr int kPages = 2000;
+    for (int i = 0; i < kPages; ++i)
+      site.Write("p" + std::to_string(i) + ".html", "<a href=\"p" + std::to_string((i + 1) % kPages) + ".html\">n</a>\n");
+    WindowOnFolder window(site);
+    TForm1& form = *window.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    SiteReportWindow& report = OpenOn(window, site.text());
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    BusyStep::SetEventInterval(0);
+    bool inStep = false;
+    QTimer::singleShot(0, [&] {
+      inStep = BusyStep::Current() != nullptr;
+      report.windowHandle()->close();
+    });
+    QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+    BusyStep::SetEventInterval(20);
+    QVERIFY(inStep);
+    QVERIFY(form.isVisible());
+    QVERIFY(!report.isVisible());
+    QCOMPARE(form.ListBox9->Count(), kPages);
+  }
+
+  // Closed while the trash button's question reads the pages, the window
+  // ends that reading and closes, and nothing goes to the trash.
+  void closingDuringTheTrashButtonsReadingMovesNothing() {
+    TempFolder site;
+    constexpr int kPages = 3000;
+    for (int i = 0; i < kPages; ++i)
+      site.Write("p" + std::to_string(i) + ".html", "<a href=\"p" + std::to_string((i + 1) % kPages) + ".html\">n</a>\n");
+    site.Write("unused.gif", "x");
+    WindowOnFolder window(site);
+    RecordingBin bin;
+    window.form.reset();
+    window.form = std::make_unique<TForm1>(FormSeams{&window.shell, &window.notice, &bin,
+                                                     &window.usedFiles, &window.folderChooser,
+                                                     &window.saveChooser});
+    window.form->show();
+    SiteReportWindow& report = OpenOn(window, site.text());
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QVERIFY(RunToEnd(report));
+    const std::vector<Text>& all = report.Report()->unreferencedFiles;
+    const auto unused = std::find(all.begin(), all.end(), u"unused.gif");
+    QVERIFY(unused != all.end());
+    report.UnreferencedFiles()->SetChecked(static_cast<int>(unused - all.begin()), true);
+    bool inStep = false;
+    QTimer::singleShot(0, [&] {
+      inStep = BusyStep::Current() != nullptr;
+      report.windowHandle()->close();
+    });
+    report.TrashButton->click();
+    QVERIFY(inStep);
+    QVERIFY(!report.isVisible());
+    QVERIFY(bin.requests.empty());
+    QVERIFY(window.usedFiles.questions.empty());
+    QVERIFY(fs::exists(site.path() / "unused.gif"));
   }
 
   // The server check of the folder alone, in the warnings' tab: the

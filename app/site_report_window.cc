@@ -602,7 +602,16 @@ void SiteReportWindow::TrashChecked() {
   // The questions run the window's events: the report they were about must
   // still be the one shown.
   auto stillShown = [&] { return report_ == asked && !Running(); };
-  if (!MaySendCheckedFiles(entries) || !stillShown()) return;
+  bool maySend = false;
+  {
+    readingBeforeTrash_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{readingBeforeTrash_};
+    maySend = MaySendCheckedFiles(entries);
+  }
+  if (!maySend || !stillShown()) return;
   // A checked file already gone when the trash is asked is not one it moved.
   std::vector<Text> sent;
   for (const ListItem& entry : entries) {
@@ -666,8 +675,9 @@ void SiteReportWindow::ForgetTrashedFiles(const std::vector<Text>& sent) {
 
 void SiteReportWindow::closeEvent(QCloseEvent* event) {
   // While the trash button's question reads the pages, a close request ends
-  // that reading, and nothing is moved; the window closes after it.
-  if (BusyStep::PutOffClose(this)) {
+  // that reading, and nothing is moved; the window closes after it. A step
+  // of the main window (②, ③, the search) goes on, and this one closes.
+  if (readingBeforeTrash_ && BusyStep::PutOffClose(this)) {
     event->ignore();
     return;
   }

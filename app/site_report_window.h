@@ -162,6 +162,9 @@ class SiteReportWindow : public QWidget {
   // Whether that walk made the site's lists, not only one folder's server
   // warnings.
   bool wholeSite_ = true;
+  // While the trash button's question reads the pages: a close request
+  // then ends that reading, not a step of the main window.
+  bool readingBeforeTrash_ = false;
   std::shared_ptr<const SiteReport> report_;
   std::vector<long long> sizes_;
   std::shared_ptr<const external::ExternalReport> external_;
