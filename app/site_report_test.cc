@@ -51,6 +51,15 @@ void WriteSite(const TempFolder& site) {
   site.Write("orphan.html", "<html><body>nobody links here</body></html>\n");
 }
 
+// `count` pages in a ring, each linking the next: a folder whose reading
+// takes long enough for a close request to come in the middle.
+void WritePageRing(const TempFolder& site, int count) {
+  for (int i = 0; i < count; ++i) {
+    site.Write("p" + std::to_string(i) + ".html",
+               "<a href=\"p" + std::to_string((i + 1) % count) + ".html\">n</a>\n");
+  }
+}
+
 // Every row of a model, depth first, its cells joined by " | "; rows below
 // an entry are indented.
 QStringList RowsOf(const QAbstractItemModel& model, const QModelIndex& parent = {},
@@ -585,8 +594,7 @@ class SiteReportTest : public QObject {
   void closingTheReportWindowDuringTheLinkCheck() {
     TempFolder site;
     constexpr int kPages = 2000;
-    for (int i = 0; i < kPages; ++i)
-      site.Write("p" + std::to_string(i) + ".html", "<a href=\"p" + std::to_string((i + 1) % kPages) + ".html\">n</a>\n");
+    WritePageRing(site, kPages);
     WindowOnFolder window(site);
     TForm1& form = *window.form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -610,17 +618,10 @@ class SiteReportTest : public QObject {
   // ends that reading and closes, and nothing goes to the trash.
   void closingDuringTheTrashButtonsReadingMovesNothing() {
     TempFolder site;
-    constexpr int kPages = 3000;
-    for (int i = 0; i < kPages; ++i)
-      site.Write("p" + std::to_string(i) + ".html", "<a href=\"p" + std::to_string((i + 1) % kPages) + ".html\">n</a>\n");
+    WritePageRing(site, 3000);
     site.Write("unused.gif", "x");
-    WindowOnFolder window(site);
     RecordingBin bin;
-    window.form.reset();
-    window.form = std::make_unique<TForm1>(FormSeams{&window.shell, &window.notice, &bin,
-                                                     &window.usedFiles, &window.folderChooser,
-                                                     &window.saveChooser});
-    window.form->show();
+    WindowOnFolder window(site, &bin);
     SiteReportWindow& report = OpenOn(window, site.text());
     QVERIFY(QTest::qWaitForWindowExposed(&report));
     QVERIFY(RunToEnd(report));

@@ -123,7 +123,8 @@ bool EntryIsPresent(const Text& path) {
 
 bool PathNamesAnotherEntry(TextView relative) {
   for (std::size_t end = 0; end <= relative.size(); ++end) {
-    const bool levelEnds = end == relative.size() || relative[end] == u'\\' || relative[end] == u'/';
+    const bool levelEnds =
+        end == relative.size() || relative[end] == u'\\' || relative[end] == u'/';
     if (levelEnds && end > 0 && (relative[end - 1] == u'.' || relative[end - 1] == u' ')) {
       return true;
     }

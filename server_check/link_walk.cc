@@ -76,8 +76,20 @@ ServerUrl ResolveLink(TextView base, TextView document, TextView reference,
   return url;
 }
 
-// Parses the page `name` (folder-relative), resolves its links and looks
-// up the files they name.
+// `links` read again from the page's bytes at `path`, in the text that
+// `decode` makes of them; as they were when the file is gone since or
+// `decode` makes nothing.
+template <typename Decode>
+void ReadAgain(const Text& path, PageLinks& links, PageLinksRoom* room, Decode decode) {
+  std::optional<Text> text;
+  try {
+    text = decode(ReadWholeFile(path));
+  } catch (const PlatformError&) {
+    return;
+  }
+  if (text) links = ReadPageLinks(ToLineForm(*text), room);
+}
+
 // A page read in the code page that declares another character set
 // ("utf-8" in small letters, "EUC-JP") is shown by a browser in that one:
 // its links, `links` as the code page gave them, are read again so.
@@ -92,13 +104,8 @@ void ReadAsDeclared(const PageText& page, const Text& path, PageLinks& links, Pa
   // A page that declares UTF-16 and holds no byte-order mark is no UTF-16:
   // browsers take it as UTF-8.
   const TextView set = family == u"UTF-16" ? TextView(u"utf-8") : TextView(*links.declaredCharset);
-  std::optional<Text> text;
-  try {
-    text = DecodeInCharset(ReadWholeFile(path), set);
-  } catch (const PlatformError&) {
-    return;  // gone since: the reading there was stays
-  }
-  if (text) links = ReadPageLinks(ToLineForm(*text), room);
+  ReadAgain(path, links, room,
+            [&](const std::string& bytes) { return DecodeInCharset(bytes, set); });
 }
 
 // A page read in the code page that declares UTF-8 in a way the link
@@ -110,15 +117,11 @@ void ReadAsDeclaredUtf8(const PageText& page, const Text& path, PageLinks& links
       CharsetFamily(*links.declaredCharset) != u"UTF-8") {
     return;
   }
-  std::optional<Text> text;
-  try {
-    text = DecodeUtf8Strict(ReadWholeFile(path));
-  } catch (const PlatformError&) {
-    return;  // gone since: the reading there was stays
-  }
-  if (text) links = ReadPageLinks(ToLineForm(*text), room);
+  ReadAgain(path, links, room, [](const std::string& bytes) { return DecodeUtf8Strict(bytes); });
 }
 
+// Parses the page `name` (folder-relative), resolves its links and looks
+// up the files they name.
 void ReadLinks(const PageText& page, const Text& name, SiteFiles& site,
                const SiteAddress* address, bool fromDisk, PageReading& reading,
                PageLinksRoom* room = nullptr) {
